@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmira {
+
+// Paths inside the engine are byte strings in the process charset and may use the
+// backslash separators of game data. These helpers turn them into the UTF-8 slash paths
+// that system calls take.
+
+// Backslash to slash at whole-character boundaries (a Shift_JIS trail byte may be 0x5C),
+// then conversion to UTF-8. std::nullopt when the bytes are not valid in `charset`.
+std::optional<std::string> toSystemPath(std::string_view path, int charset);
+
+// An existing plain file (never a directory) for `systemPath`: the path itself when it
+// exists, else the first match found by comparing each component case-insensitively
+// (ASCII letters), since game data written on Windows ignores letter case.
+std::optional<std::string> findPlainFile(const std::string& systemPath);
+
+// Opens an engine path for reading in binary mode with the fallback above; nullptr when
+// there is no such plain file. A directory is never opened.
+std::FILE* openFileForRead(std::string_view path, int charset);
+
+}  // namespace velmira
