@@ -9,13 +9,18 @@ std::atomic<int> gProcessCharset{kCharsetUtf8};
 
 int leadingOnes(unsigned char c) {
     int n = 0;
-    while (n < 8 && (c & (0x80u >> n))) ++n;
+    while (n < 8 && (c & (0x80u >> n)))
+        ++n;
     return n;
 }
 }  // namespace
 
-int processCharset() { return gProcessCharset.load(std::memory_order_relaxed); }
-void setProcessCharset(int charset) { gProcessCharset.store(charset, std::memory_order_relaxed); }
+int processCharset() {
+    return gProcessCharset.load(std::memory_order_relaxed);
+}
+void setProcessCharset(int charset) {
+    gProcessCharset.store(charset, std::memory_order_relaxed);
+}
 
 bool isLeadByte(unsigned char c, int charset) {
     switch (charset) {
@@ -41,7 +46,8 @@ std::size_t charLength(const char* p, const char* end, int charset) {
         want = 2;
     }
     std::size_t n = 1;
-    while (n < want && p + n < end && p[n] != '\0') ++n;
+    while (n < want && p + n < end && p[n] != '\0')
+        ++n;
     return n;
 }
 

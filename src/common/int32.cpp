@@ -6,7 +6,9 @@ namespace velmira {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -27,7 +29,8 @@ struct Scan {
 Scan scan(std::string_view s, int base) {
     Scan r;
     std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         r.negative = s[i] == '-';
         ++i;
@@ -78,6 +81,8 @@ std::uint32_t strtoul32(std::string_view s, std::size_t* end, int base) {
     return r.negative ? 0u - v : v;
 }
 
-std::string int32ToString(std::int32_t n) { return std::to_string(n); }
+std::string int32ToString(std::int32_t n) {
+    return std::to_string(n);
+}
 
 }  // namespace velmira

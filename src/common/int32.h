@@ -20,7 +20,9 @@ std::int32_t strtol32(std::string_view s, std::size_t* end = nullptr, int base =
 std::uint32_t strtoul32(std::string_view s, std::size_t* end = nullptr, int base = 10);
 
 // atoi of a 32-bit C library: strtol32 in base 10, 0 when the text is not a number.
-inline std::int32_t atoi32(std::string_view s) { return strtol32(s, nullptr, 10); }
+inline std::int32_t atoi32(std::string_view s) {
+    return strtol32(s, nullptr, 10);
+}
 
 // Decimal text of a 32-bit integer.
 std::string int32ToString(std::int32_t n);

@@ -24,8 +24,7 @@ public:
     virtual ~ITextCodec() = default;
     // Converts `in` from one encoding to another; std::nullopt when `in` is not valid in
     // `from` or cannot be represented in `to`.
-    virtual std::optional<std::string> convert(std::string_view in, Encoding from,
-                                               Encoding to) = 0;
+    virtual std::optional<std::string> convert(std::string_view in, Encoding from, Encoding to) = 0;
     // As convert, but never fails: bytes that do not convert become '?' (for text shown to
     // people, never for paths or data).
     virtual std::string convertLossy(std::string_view in, Encoding from, Encoding to) = 0;

@@ -7,7 +7,9 @@ namespace {
 
 TEST(CharLength, StepsWholeCharactersInEachCharset) {
     // "表" in Shift_JIS is 0x95 0x5C: its trail byte is a backslash.
-    const std::string sjis = "a\x95\x5C" "b";
+    const std::string sjis =
+        "a\x95\x5C"
+        "b";
     EXPECT_EQ(charLength(sjis, 0, kCharsetShiftJis), 1u);
     EXPECT_EQ(charLength(sjis, 1, kCharsetShiftJis), 2u);
     EXPECT_EQ(charLength(std::string_view("\xA4\xA2"), 0, kCharsetEucJp), 2u);

@@ -25,7 +25,8 @@ TEST(Int32Parse, AtoiFollowsA32BitCLibrary) {
         {"\t\n 42", 42},
         {"- 1", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(atoi32(c.text), c.value) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(atoi32(c.text), c.value) << c.text;
 }
 
 TEST(Int32Parse, StrtoulWrapsAndSaturatesLikeA32BitLibrary) {
