@@ -1,0 +1,33 @@
+#include "fs/pack_path.h"
+
+#include <mutex>
+
+namespace velmira {
+
+namespace {
+
+struct PackPath {
+    std::mutex mutex;
+    std::string path;
+};
+
+PackPath& packPathState() {
+    static PackPath state;
+    return state;
+}
+
+}  // namespace
+
+std::string packPath() {
+    PackPath& state = packPathState();
+    const std::lock_guard lock(state.mutex);
+    return state.path;
+}
+
+void setPackPath(std::string_view path) {
+    PackPath& state = packPathState();
+    const std::lock_guard lock(state.mutex);
+    state.path = path;
+}
+
+}  // namespace velmira

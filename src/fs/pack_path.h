@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmira {
+
+// The process-wide pack path: the root archive chosen at start-up, or the executable's path
+// when none was found. Safe to use from any thread.
+std::string packPath();
+void setPackPath(std::string_view path);
+
+}  // namespace velmira
