@@ -1,0 +1,167 @@
+#include "app/command_line.h"
+
+#include <sys/stat.h>
+
+#include "common/int32.h"
+
+namespace velmira {
+
+std::map<std::string, std::string> parseApplicationArguments(std::string_view s) {
+    std::map<std::string, std::string> args;
+    std::size_t i = 0;
+    int positional = 0;
+    const auto skipSpaces = [&] {
+        while (i < s.size() && s[i] == ' ')
+            ++i;
+    };
+    const auto readValue = [&] {
+        std::string value;
+        if (s[i] == '"' || s[i] == '\'') {
+            const char quote = s[i++];
+            const std::size_t close = s.find(quote, i);
+            if (close == std::string_view::npos) {
+                value.assign(s.substr(i));
+                i = s.size();
+            } else {
+                value.assign(s.substr(i, close - i));
+                i = close + 1;
+                skipSpaces();
+            }
+        } else {
+            const std::size_t space = s.find(' ', i);
+            const std::size_t end = space == std::string_view::npos ? s.size() : space;
+            value.assign(s.substr(i, end - i));
+            i = end;
+        }
+        return value;
+    };
+
+    for (;;) {
+        skipSpaces();
+        if (i >= s.size()) break;
+        if (s[i] == '/' || s[i] == '-') {
+            ++i;
+            const std::size_t space = s.find(' ', i);
+            const std::size_t end = space == std::string_view::npos ? s.size() : space;
+            std::string name(s.substr(i, end - i));
+            i = end;
+            if (i >= s.size()) {
+                args[name] = "";
+                break;
+            }
+            skipSpaces();
+            if (i >= s.size() || s[i] == '/' || s[i] == '-') {
+                args[name] = "";
+                continue;
+            }
+            args[name] = readValue();
+        } else {
+            const std::string key = std::to_string(positional++);
+            args[key] = readValue();
+        }
+    }
+    return args;
+}
+
+std::string joinCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (const auto& a : args) {
+        if (!line.empty()) line += ' ';
+        if (a.find(' ') == std::string::npos) {
+            line += a;
+        } else {
+            const char quote = a.find('"') == std::string::npos ? '"' : '\'';
+            line += quote;
+            line += a;
+            line += quote;
+        }
+    }
+    return line;
+}
+
+namespace {
+
+bool isGameArgument(const std::string& a) {
+    if (a.empty() || a[0] == '-') return false;
+    if (a[0] != '/') return true;
+    struct stat st {};
+    return a.find('/', 1) != std::string::npos || ::stat(a.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+LauncherParse parseLauncherOptions(const std::vector<std::string>& args) {
+    LauncherParse r;
+    LauncherOptions& o = r.options;
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsDone && a == "--") {
+            optionsDone = true;
+            continue;
+        }
+        if (!optionsDone && a.rfind("--", 0) == 0) {
+            std::string name = a.substr(2);
+            std::optional<std::string> value;
+            if (const auto eq = name.find('='); eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name.resize(eq);
+            }
+            const auto takeValue = [&]() -> std::optional<std::string> {
+                if (value) return value;
+                if (i + 1 < args.size()) return args[++i];
+                r.error = "option --" + name + " needs a value";
+                return std::nullopt;
+            };
+            if (name == "help" && !value) {
+                o.help = true;
+            } else if (name == "version" && !value) {
+                o.version = true;
+            } else if (name == "headless" && !value) {
+                o.headless = true;
+            } else if (name == "frames") {
+                const auto v = takeValue();
+                if (!v) return r;
+                std::size_t end = 0;
+                const std::int32_t n = strtol32(*v, &end);
+                if (v->empty() || end != v->size() || n < 0) {
+                    r.error = "--frames takes a whole number of frames, not '" + *v + "'";
+                    return r;
+                }
+                o.frames = n;
+            } else if (name == "dump-vars") {
+                const auto v = takeValue();
+                if (!v) return r;
+                o.dumpVars = *v;
+            } else {
+                r.error = "unknown option '" + a + "' (see --help)";
+                return r;
+            }
+            continue;
+        }
+        if (!o.game && isGameArgument(a)) {
+            o.game = a;
+            continue;
+        }
+        o.gameArguments.push_back(a);
+    }
+    return r;
+}
+
+std::string launcherHelp() {
+    return "Usage: velmira [OPTION]... [GAME] [GAME ARGUMENT]...\n"
+           "Runs the game in GAME, a game folder or a .pfs pack archive. Without GAME the\n"
+           "game is looked for beside the velmira executable. Arguments that are not\n"
+           "options of velmira itself are passed on to the game.\n"
+           "\n"
+           "Options:\n"
+           "  --headless          run without a window or audio device, on a virtual clock\n"
+           "  --frames N          with --headless: run N frames, then quit (0: start up only)\n"
+           "  --dump-vars PATH    at exit, write the variables as sorted name=value lines\n"
+           "                      to PATH (- for standard output)\n"
+           "  --help              show this help and exit\n"
+           "  --version           show the version and exit\n"
+           "  --                  pass every later argument to the game\n";
+}
+
+}  // namespace velmira

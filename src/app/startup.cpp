@@ -1,0 +1,309 @@
+#include "app/startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/ini.h"
+#include "common/charset.h"
+#include "fs/file.h"
+#include "fs/fs_utils.h"
+#include "fs/pack_path.h"
+#include "fs/velmira_pack_file.h"
+#include "platform/instance_lock.h"
+#include "platform/message_box.h"
+#include "platform/system_folders.h"
+#include "platform/text_codec.h"
+#include "value/dynamic_variables.h"
+
+namespace velmira {
+
+namespace {
+
+// Second root archive candidate, looked for in the game folder.
+constexpr const char* kBuiltInPackName = "root.pfs";
+
+bool isDirectory(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string absolutePath(const std::string& p) {
+    if (char* real = ::realpath(p.c_str(), nullptr)) {
+        std::string r(real);
+        std::free(real);
+        return r;
+    }
+    return p;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutExtension(const std::string& path) {
+    const auto dot = path.rfind('.');
+    const auto slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+bool canOpenPlainFile(const std::string& path) {
+    CFile f;
+    return !f.open(path);
+}
+
+// A path computed in UTF-8, in the process charset.
+std::string inProcessCharset(const std::string& utf8) {
+    if (processCharset() == kCharsetUtf8) return utf8;
+    if (auto converted = utf8ToCharset(utf8, processCharset())) return *converted;
+    std::fprintf(stderr,
+                 "velmira: the path %s cannot be written in the game's charset; file names "
+                 "under it may not be found\n",
+                 utf8.c_str());
+    return utf8;
+}
+
+std::string toUtf8ForPeople(const std::string& s) {
+    return charsetToUtf8Lossy(s, processCharset());
+}
+
+// The `system.ini` keys in the order they are read, with their defaults.
+enum class KeyType { Int, Bool, String };
+struct IniKey {
+    const char* file;
+    const char* name;
+    KeyType type;
+    std::int32_t intDefault;
+    const char* stringDefault;
+};
+constexpr IniKey kIniKeys[] = {
+    {"WIDTH", "ini.Width", KeyType::Int, 800, nullptr},
+    {"HEIGHT", "ini.Height", KeyType::Int, 600, nullptr},
+    {"SIDECUT", "ini.SideCut", KeyType::Bool, 0, nullptr},
+    {"SIDE_PICTURE", "ini.SidePicture", KeyType::String, 0, ""},
+    {"SURFACE_CACHE_SIZE", "ini.SurfaceCacheSize", KeyType::Int, 0, nullptr},
+    {"FONT_CACHE_SIZE", "ini.FontCacheSize", KeyType::Int, 0, nullptr},
+    {"POWER_SAVING", "ini.PowerSaving", KeyType::Int, 0, nullptr},
+    {"BOOT", "ini.Boot", KeyType::String, 0, "main.iet"},
+    {"CHARSET", "ini.Charset", KeyType::String, 0, "SHIFT_JIS"},
+    {"NO_SAVE", "ini.NoSave", KeyType::Bool, 0, nullptr},
+    {"DEBUG_MODE", "ini.DebugMode", KeyType::Int, 0, nullptr},
+    {"DEBUG_LEVEL", "ini.DebugLevel", KeyType::Int, 0, nullptr},
+    {"SCREEN_SAVER", "ini.ScreenSaver", KeyType::Bool, 0, nullptr},
+    {"SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", KeyType::String, 0, ""},
+    {"SAVEPATH", "ini.SavePath", KeyType::String, 0, ""},
+    {"SAVEPATH_CSIDL", "ini.SavePathCSIDL", KeyType::Int, -1, nullptr},
+    {"FRAMELESS", "ini.Frameless", KeyType::Bool, 0, nullptr},
+    {"RESIZABLE", "ini.Resizable", KeyType::Bool, 0, nullptr},
+    {"FIXED_ASPECT_RATIO", "ini.FixedAspectRatio", KeyType::Bool, 0, nullptr},
+    {"FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", KeyType::Bool, 0, nullptr},
+    {"PREVENT_MULTIPLE_PROCESS", "ini.PreventMultipleProcess", KeyType::String, 0, ""},
+};
+
+void readSystemIni() {
+    auto& vars = CDynamicVariables::instance();
+    for (const auto& k : kIniKeys) {
+        // FONT_CACHE_SIZE has no stored default; it is read with 0 below.
+        if (std::string_view(k.file) == "FONT_CACHE_SIZE") continue;
+        switch (k.type) {
+            case KeyType::Int:
+                vars.set(k.name, k.intDefault);
+                break;
+            case KeyType::Bool:
+                vars.set(k.name, k.intDefault != 0);
+                break;
+            case KeyType::String:
+                vars.set(k.name, std::string(k.stringDefault));
+                break;
+        }
+    }
+
+    const auto text = readWholeFile("system.ini");
+    if (!text) return;  // no system.ini: the defaults stand
+    CIni ini;
+    if (looksLikeUtf8(*text)) ini.charsetMode = kCharsetUtf8;
+    ini.read(*text);
+
+    const std::string section = "WINDOWS";
+    for (const auto& k : kIniKeys) {
+        switch (k.type) {
+            case KeyType::Int:
+                vars.set(k.name, ini.getInt(section, k.file, vars.getInt(k.name, 0)));
+                break;
+            case KeyType::Bool:
+                vars.set(k.name, ini.getBool(section, k.file, vars.getBool(k.name)));
+                break;
+            case KeyType::String:
+                vars.set(k.name, ini.getString(section, k.file, vars.getString(k.name)));
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+bool locateGame(const std::string& executablePath, const std::string* game, GameLocation& out,
+                std::string& error) {
+    if (game) {
+        const std::string path = absolutePath(*game);
+        if (isDirectory(path)) {
+            out.folder = path;
+            const std::string candidate = path + "/" + kBuiltInPackName;
+            out.packPath = canOpenPlainFile(candidate) ? candidate : executablePath;
+            out.name = baseName(path);
+        } else if (isRegularFile(path)) {
+            out.folder = folderOf(path);
+            out.packPath = path;
+            out.name = baseName(withoutExtension(path));
+        } else {
+            error = "no game folder or .pfs file at '" + *game + "'";
+            return true;
+        }
+    } else {
+        out.folder = folderOf(executablePath);
+        out.name = baseName(withoutExtension(executablePath));
+        const std::string first = withoutExtension(executablePath) + ".pfs";
+        const std::string second = out.folder + "/" + kBuiltInPackName;
+        if (canOpenPlainFile(first)) {
+            out.packPath = first;
+        } else if (canOpenPlainFile(second)) {
+            out.packPath = second;
+        } else {
+            out.packPath = executablePath;
+        }
+    }
+    if (out.name.empty() || out.name == "." || out.name == "..") out.name = "game";
+    return false;
+}
+
+std::string chooseSaveFolder(const GameLocation& game, const std::string& savePath, int csidl,
+                             ISystemFolders& folders) {
+    // The game folder may be read-only (an installed game): its saves then go to the
+    // game's own folder under the user's data folder.
+    const auto defaultBase = [&]() -> std::string {
+        const std::string userData = folders.userDataFolder();
+        if (folders.isWritableDirectory(game.folder) || userData.empty()) return game.folder;
+        return userData + "/velmira/" + game.name;
+    };
+    std::string base;
+    if (savePath.empty() || csidl < 0) {
+        base = defaultBase();
+    } else if (auto special = folders.specialFolder(csidl)) {
+        base = *special;
+    } else {
+        // A special folder that cannot be found must not put the saves at the root of the
+        // file system.
+        base = defaultBase();
+    }
+    base = inProcessCharset(base);
+    if (savePath.empty()) return base;
+    return base + "/" + replaceChar(savePath, '\\', '/', processCharset());
+}
+
+std::string bootFailureText() {
+    auto& vars = CDynamicVariables::instance();
+    const std::string pack = packPath();
+    std::string text = "起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ";
+    text += toUtf8ForPeople(pack);
+    text += canOpenPlainFile(pack) ? " <OK>" : " <NG>";
+    text += "\nパッチファイル状況: ";
+    for (int i = 0; i < 1000; ++i) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%03d", i);
+        if (canOpenPlainFile(pack + suffix)) text += std::to_string(i) + " ";
+    }
+    text += "\nホームディレクトリ: " + toUtf8ForPeople(vars.getString("GameDataPath"));
+    text += "\nセーブディレクトリ: " + toUtf8ForPeople(vars.getString("SaveDataPath"));
+    text += "\n起動スクリプトパス: " + toUtf8ForPeople(vars.getString("ini.Boot")) + "\n";
+    return text;
+}
+
+StartupResult startUp(const LauncherOptions& options, StartupServices& services) {
+    StartupResult result;
+    auto& vars = CDynamicVariables::instance();
+    setProcessCharset(kCharsetUtf8);  // paths are computed in UTF-8
+
+    vars.set("ApplicationArguments",
+             parseApplicationArguments(joinCommandLine(options.gameArguments)));
+
+    const std::string exePath = services.folders->executablePath();
+    GameLocation game;
+    if (locateGame(exePath, options.game ? &*options.game : nullptr, game, result.error)) {
+        result.outcome = StartupOutcome::BadGamePath;
+        return result;
+    }
+    // Relative game file names resolve against the game folder from here on.
+    if (::chdir(game.folder.c_str()) != 0) {
+        result.outcome = StartupOutcome::BadGamePath;
+        result.error = "cannot enter the game folder '" + game.folder + "'";
+        return result;
+    }
+    setPackPath(game.packPath);
+
+    readSystemIni();
+    setProcessCharset(vars.getString("ini.Charset") == "UTF-8" ? kCharsetUtf8 : kCharsetShiftJis);
+
+    const std::string instanceName = vars.getString("ini.PreventMultipleProcess");
+    if (!instanceName.empty()) {
+        services.instanceLock = createFileInstanceLock(services.folders->runtimeFolder());
+        if (services.instanceLock->acquire(instanceName) == IInstanceLock::Result::AlreadyRunning) {
+            result.outcome = StartupOutcome::QuietExit;
+            return result;
+        }
+    }
+
+    setPackPath(inProcessCharset(game.packPath));
+    vars.set("ApplicationPath", inProcessCharset(exePath));
+    vars.set("GameDataPath", inProcessCharset(game.folder));
+    const std::string saveFolder =
+        chooseSaveFolder(game, vars.getString("ini.SavePath"), vars.getInt("ini.SavePathCSIDL", -1),
+                         *services.folders);
+    const bool mustCreate =
+        !vars.getBool("ini.NoSave") &&
+        (!vars.getString("ini.SavePath").empty() || saveFolder != vars.getString("GameDataPath"));
+    if (mustCreate) {
+        // Creating a placeholder file creates every missing folder on the way; failure is
+        // reported later by whatever tries to save.
+        const std::string placeholder = saveFolder + "/dummy";
+        if (!createFileWithDirectories(placeholder)) removeFile(placeholder);
+    }
+    vars.set("SaveDataPath", saveFolder);
+    result.published = true;
+
+    if (vars.getBool("ini.ScreenSaver")) {
+        const auto args = vars.getMap("ApplicationArguments");
+        if (args.count("p") || args.count("P")) {
+            result.outcome = StartupOutcome::QuietExit;
+            return result;
+        }
+        if (!args.count("s") && !args.count("S")) {
+            services.messageBox->show("", toUtf8ForPeople(vars.getString("ini.ScreenSaverTitle")),
+                                      MessageIcon::None);
+            result.outcome = StartupOutcome::QuietExit;
+            return result;
+        }
+    }
+
+    if (!isFileExists(vars.getString("ini.Boot"))) {
+        services.messageBox->show("起動エラー", bootFailureText(), MessageIcon::Error);
+        result.outcome = StartupOutcome::BootFailed;
+    }
+    return result;
+}
+
+}  // namespace velmira

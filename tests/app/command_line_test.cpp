@@ -1,0 +1,63 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace velmira {
+namespace {
+
+using Args = std::map<std::string, std::string>;
+
+TEST(ApplicationArguments, ParsesOptionsAndPositionals) {
+    struct Case {
+        const char* line;
+        Args expected;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"-fsr /s \"C:\\a b\" x", {{"fsr", ""}, {"s", "C:\\a b"}, {"0", "x"}}},
+        {"-a -b 5", {{"a", ""}, {"b", "5"}}},
+        {"x y", {{"0", "x"}, {"1", "y"}}},
+        {"-t 'a b'", {{"t", "a b"}}},
+        {"-t \"unterminated value", {{"t", "unterminated value"}}},
+        {"-k 1 -k 2", {{"k", "2"}}},
+        {"/p 1234", {{"p", "1234"}}},
+        {"-x   ", {{"x", ""}}},
+        {"'a b'   c", {{"0", "a b"}, {"1", "c"}}},
+        {"-", {{"", ""}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseApplicationArguments(c.line), c.expected) << c.line;
+}
+
+TEST(ApplicationArguments, JoinedArgumentVectorsKeepTheirSpaces) {
+    const Args parsed = parseApplicationArguments(joinCommandLine({"-s", "a b", "say \"x\" now"}));
+    EXPECT_EQ(parsed, (Args{{"s", "a b"}, {"0", "say \"x\" now"}}));
+}
+
+TEST(LauncherOptions, SeparatesLauncherOptionsGameAndGameArguments) {
+    const auto r = parseLauncherOptions(
+        {"--headless", "--frames=3", "mygame", "-fsr", "--dump-vars", "-", "/s", "x"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(r.options.frames, 3);
+    EXPECT_EQ(r.options.dumpVars, "-");
+    EXPECT_EQ(r.options.game, "mygame");
+    EXPECT_EQ(r.options.gameArguments, (std::vector<std::string>{"-fsr", "/s", "x"}));
+
+    const auto abs = parseLauncherOptions({"/no/such/game"});
+    EXPECT_EQ(abs.options.game, "/no/such/game");
+    const auto after = parseLauncherOptions({"--", "--headless"});
+    EXPECT_FALSE(after.options.headless);
+    EXPECT_EQ(after.options.gameArguments, (std::vector<std::string>{"--headless"}));
+}
+
+TEST(LauncherOptions, ReportsMistakes) {
+    EXPECT_NE(parseLauncherOptions({"--frobnicate"}).error, "");
+    EXPECT_NE(parseLauncherOptions({"--frames"}).error, "");
+    EXPECT_NE(parseLauncherOptions({"--frames", "ten"}).error, "");
+    EXPECT_NE(parseLauncherOptions({"--frames=-1"}).error, "");
+    EXPECT_NE(parseLauncherOptions({"--headless=yes"}).error, "");
+}
+
+}  // namespace
+}  // namespace velmira

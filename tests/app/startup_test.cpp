@@ -1,0 +1,176 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/instance_lock.h"
+#include "run_velmira.h"
+
+namespace velmira {
+namespace {
+
+using test::RunResult;
+using test::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+// A game folder and private runtime and data folders for one run.
+class StartupTest : public ::testing::Test {
+protected:
+    TempDir game, home;
+    std::vector<std::string> env() const {
+        return {"XDG_RUNTIME_DIR=" + home.path(), "XDG_DATA_HOME=" + home.path() + "/data",
+                "HOME=" + home.path()};
+    }
+    RunResult run(std::vector<std::string> args) {
+        std::vector<std::string> all = {"--headless", "--frames", "0", "--dump-vars", "-"};
+        all.insert(all.end(), args.begin(), args.end());
+        return test::runVelmira(all, env(), home.path());
+    }
+    RunResult runGame(std::vector<std::string> gameArgs = {}) {
+        std::vector<std::string> args = {game.path()};
+        args.insert(args.end(), gameArgs.begin(), gameArgs.end());
+        return run(args);
+    }
+};
+
+TEST_F(StartupTest, DumpsTheApplicationVariablesSorted) {
+    game.write("system.ini", "[WINDOWS]\nWIDTH=1024\nCHARSET=UTF-8\nSAVEPATH=Save\\Data\n");
+    game.write("main.iet", "hello@\n");
+    const RunResult r = runGame({"-fsr", "/s", "a b", "x\\y"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines(r.out);
+    EXPECT_TRUE(std::is_sorted(l.begin(), l.end()));
+    EXPECT_THAT(l, ::testing::IsSupersetOf(std::vector<std::string>{
+                       "ApplicationArguments[0]=x\\\\y",
+                       "ApplicationArguments[fsr]=",
+                       "ApplicationArguments[s]=a b",
+                       "GameDataPath=" + game.path(),
+                       "SaveDataPath=" + game.path() + "/Save/Data",
+                       "ini.Width=1024",
+                       "ini.Height=600",
+                       "ini.Charset=UTF-8",
+                       "ini.Boot=main.iet",
+                       "ini.SideCut=0",
+                       "ini.SavePathCSIDL=-1",
+                       "ini.FontCacheSize=0",
+                   }));
+    EXPECT_EQ(std::count_if(l.begin(), l.end(),
+                            [](const std::string& s) { return s.rfind("ini.", 0) == 0; }),
+              21);
+    EXPECT_THAT(r.out, HasSubstr("ApplicationPath=/"));
+    EXPECT_TRUE(game.exists("Save/Data"));
+    EXPECT_FALSE(game.exists("Save/Data/dummy"));
+}
+
+TEST_F(StartupTest, SettingsFromSystemIni) {
+    struct Case {
+        const char* ini;  // nullptr: no system.ini at all
+        std::vector<std::string> expected;
+    } cases[] = {
+        {nullptr, {"ini.Width=800", "ini.Charset=SHIFT_JIS", "ini.Boot=main.iet"}},
+        {"[WINDOWS]\nWIDTH=abc\n", {"ini.Width=0"}},
+        {"[WINDOWS]\nCHARSET=utf-8\nRESIZABLE=2\n", {"ini.Charset=utf-8", "ini.Resizable=1"}},
+        {"[windows]\nWIDTH=1\n", {"ini.Width=800"}},
+        {"\xEF\xBB\xBF[WINDOWS]\r\nHEIGHT=720\r\nSIDE_PICTURE=side\\pic.png\r\n",
+         {"ini.Height=720", "ini.SidePicture=side\\\\pic.png"}},
+    };
+    for (const auto& c : cases) {
+        TempDir g;
+        if (c.ini) g.write("system.ini", c.ini);
+        g.write("main.iet", "x\n");
+        const RunResult r = run({g.path()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_THAT(lines(r.out), ::testing::IsSupersetOf(c.expected)) << (c.ini ? c.ini : "");
+    }
+}
+
+TEST_F(StartupTest, NoSaveSetsThePathButCreatesNothing) {
+    game.write("system.ini", "[WINDOWS]\nSAVEPATH=Save\\Data\nNO_SAVE=1\n");
+    game.write("main.iet", "x\n");
+    const RunResult r = runGame();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("SaveDataPath=" + game.path() + "/Save/Data\n"));
+    EXPECT_FALSE(game.exists("Save"));
+}
+
+TEST_F(StartupTest, MissingBootScenarioShowsTheDiagnosticAndFails) {
+    game.write("system.ini", "[WINDOWS]\nBOOT=start.iet\n");
+    game.write("game.pfs", "");
+    game.write("game.pfs.000", "");
+    game.write("game.pfs.002", "");
+    const RunResult r = run({game.path() + "/game.pfs"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_THAT(r.err, HasSubstr("起動エラー"));
+    EXPECT_THAT(
+        r.err,
+        HasSubstr("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: " + game.path() +
+                  "/game.pfs <OK>\nパッチファイル状況: 0 2 \n"
+                  "ホームディレクトリ: " +
+                  game.path()));
+    EXPECT_THAT(r.err, HasSubstr("起動スクリプトパス: start.iet\n"));
+    EXPECT_THAT(r.out, HasSubstr("ini.Boot=start.iet"));  // the variables are still dumped
+}
+
+TEST_F(StartupTest, SecondInstanceExitsSilently) {
+    // The name comes from game data and must not be able to point anywhere.
+    game.write("system.ini", "[WINDOWS]\nPREVENT_MULTIPLE_PROCESS=../../x/y\n");
+    game.write("main.iet", "x\n");
+    auto lock = createFileInstanceLock(home.path());
+    ASSERT_EQ(lock->acquire("../../x/y"), IInstanceLock::Result::Acquired);
+    const RunResult second = runGame();
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "");
+    lock.reset();
+    EXPECT_THAT(runGame().out, HasSubstr("ini.PreventMultipleProcess=../../x/y"));
+}
+
+TEST_F(StartupTest, ScreenSaverProtocol) {
+    game.write("system.ini",
+               "[WINDOWS]\nCHARSET=UTF-8\nSCREEN_SAVER=1\n"
+               "SCREEN_SAVER_TITLE=設定はありません\n");
+    game.write("main.iet", "x\n");
+    const RunResult settings = runGame({"/c"});
+    EXPECT_EQ(settings.status, 0);
+    EXPECT_THAT(settings.err, HasSubstr("設定はありません"));
+    const RunResult preview = runGame({"/p", "1234"});
+    EXPECT_EQ(preview.status, 0);
+    EXPECT_EQ(preview.err, "");
+    const RunResult saver = runGame({"/s"});
+    EXPECT_EQ(saver.status, 0);
+    EXPECT_EQ(saver.err, "");
+}
+
+TEST_F(StartupTest, LauncherMessages) {
+    const RunResult missing = run({game.path() + "/nowhere"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_THAT(missing.err, HasSubstr("no game folder or .pfs file"));
+    const RunResult help = test::runVelmira({"--help"}, env(), home.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("--headless"));
+    const RunResult version = test::runVelmira({"--version"}, env(), home.path());
+    EXPECT_THAT(version.out, ::testing::StartsWith("velmira "));
+    const RunResult bad = test::runVelmira({"--bogus"}, env(), home.path());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.err, HasSubstr("--bogus"));
+}
+
+TEST_F(StartupTest, RunsEmptyHeadlessFrames) {
+    game.write("main.iet", "x\n");
+    const RunResult r =
+        test::runVelmira({"--headless", "--frames", "120", game.path()}, env(), home.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace velmira
