@@ -43,7 +43,9 @@ const CDynamicVariables::Value* CDynamicVariables::getPointer(const std::string&
     return it == values_.end() ? nullptr : &it->second;
 }
 
-void CDynamicVariables::clear() { values_.clear(); }
+void CDynamicVariables::clear() {
+    values_.clear();
+}
 
 std::string CDynamicVariables::dumpLine(const std::string& name, const std::string& value) {
     std::string line = name;
@@ -83,7 +85,8 @@ std::string CDynamicVariables::dump() const {
     }
     std::sort(lines.begin(), lines.end());  // std::string compares bytewise (char_traits)
     std::string out;
-    for (const auto& [name, value] : lines) out += dumpLine(name, value);
+    for (const auto& [name, value] : lines)
+        out += dumpLine(name, value);
     return out;
 }
 

@@ -1,0 +1,8 @@
+#include "value/compute.h"
+
+namespace velmira {
+
+CCompute::CCompute() = default;
+CCompute::~CCompute() = default;
+
+}  // namespace velmira
