@@ -260,7 +260,8 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
 
     const std::string instanceName = vars.getString("ini.PreventMultipleProcess");
     if (!instanceName.empty()) {
-        services.instanceLock = createFileInstanceLock(services.folders->runtimeFolder());
+        if (!services.instanceLock)
+            services.instanceLock = createFileInstanceLock(services.folders->runtimeFolder());
         if (services.instanceLock->acquire(instanceName) == IInstanceLock::Result::AlreadyRunning) {
             result.outcome = StartupOutcome::QuietExit;
             return result;

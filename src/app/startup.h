@@ -15,7 +15,8 @@ class IMessageBox;
 struct StartupServices {
     ISystemFolders* folders = nullptr;
     IMessageBox* messageBox = nullptr;
-    // Made once the runtime folder is known; kept for the life of the process.
+    // The single-instance lock, kept for the life of the process; a lock file in the
+    // runtime folder unless one is given.
     std::unique_ptr<IInstanceLock> instanceLock;
 };
 
