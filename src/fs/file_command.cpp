@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fs/fs_utils.h"
+#include "fs/pack_file.h"
 #include "fs/save_folder.h"
 #include "fs/velmira_pack_file.h"
 
@@ -54,6 +55,8 @@ void fileDelete(std::string_view target, std::string_view saveFolder, int charse
     }
 }
 
-void clearArchiveCaches() {}
+void clearArchiveCaches() {
+    clearArchiveCache();
+}
 
 }  // namespace velmira

@@ -4,45 +4,131 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "fs/archive_format.h"
 #include "fs/file.h"
+#include "save/serializable.h"
 
 namespace velmira {
 
-// A file object that reads plain files and, through the pack archive lookup, entries of
-// archives. Names are normalised to backslash separators; a plain file always wins over an
-// archive entry of the same name.
+// A file object that reads plain files and entries of `.pfs` pack archives. Names are
+// normalised to backslash separators and looked up in this order: the plain file; the root
+// archive; archives named after a leading part of the path that are already loaded (for
+// bg\a.png: bg or bg.pfs holding a.png, then bg\a.png or bg\a.png.pfs holding the empty
+// name); the same archives loaded from disk. An archive's numbered patches (NAME.000 to
+// NAME.999) replace its entries, a higher number winning. A plain file always wins over an
+// archive entry of the same name; entry names are case-sensitive.
+//
+// An open entry reads straight from the archive file through this object's own stream, in
+// entry coordinates: positions run from 0 to the entry size and never leave the entry.
 class CPackFile : public CFile {
 public:
     // Where the bytes of the open file lie. For a plain file: no archive name, offset 0,
-    // and the file's length.
-    struct CFileInfo {
+    // and the file's length. In an archive index it is the record of one entry (archive
+    // name, data offset, data size); the name is ignored when read, since an entry always
+    // belongs to the archive whose index holds it.
+    struct CFileInfo : ISerializable {
         std::string archiveName;
         std::int32_t dataOffset = 0;
         std::int32_t dataSize = 0;
+
+        // Fields 1, 2, 3: name, offset, size.
+        void serialize(CSerializer& serializer) const override;
+        // Reads name, offset and size in that order from the record's position; values
+        // that cannot be read keep their defaults.
+        void deserialize(CSerializer& serializer) override;
     };
 
+    // One loaded archive, with its patches applied. Never changed once it is cached, so
+    // readers need no lock.
+    struct CPackFileInfo {
+        struct CEntry {
+            std::uint32_t dataOffset = 0;
+            std::uint32_t dataSize = 0;
+            // The archive holding the bytes: 0 this one, k the patch patches[k-1].
+            std::uint32_t holder = 0;
+        };
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view s) const noexcept {
+                return std::hash<std::string_view>{}(s);
+            }
+        };
+        using EntryMap = std::unordered_map<std::string, CEntry, Hash, std::equal_to<>>;
+
+        std::string name;  // the name the archive was loaded under
+        EntryMap entries;
+        bool scrambled = false;
+        CArchiveKey payloadKey{};
+        std::vector<std::shared_ptr<const CPackFileInfo>> patches;
+
+        const CEntry* find(std::string_view path) const;
+        // The archive that holds the bytes of `entry`.
+        const CPackFileInfo* holderOf(const CEntry& entry) const;
+    };
+
+    CPackFile() = default;
+    ~CPackFile() override;
+
     std::shared_ptr<CFile> clone(bool copyState) override;
-    // Opens `name` with every '/' turned into a backslash: as a plain file first, then
-    // through the archive lookup. false on success; fileName() is then the normalised name.
+    // Opens `name` (every '/' turned into a backslash) through the lookup above; false on
+    // success. fileName() is then the normalised name, size() the entry size, position 0.
+    // Fails when the archive holding the entry cannot be reopened.
     bool open(std::string_view name) override;
+    // At most the bytes left in the entry; a scrambled entry comes out plain unless raw
+    // reads are on.
+    std::uint32_t read(void* dst, std::uint32_t count) override;
+    // Entry coordinates. Origin 0 from the entry start, 2 from its end: a target outside the
+    // entry fails (-1) without moving. Origin 1 moves only when the target stays inside the
+    // entry, else returns 0 without moving. Any other origin fails without moving. -1 when
+    // closed.
+    int seek(std::int32_t offset, int origin) override;
+    std::int32_t tell() override;
+    std::int32_t size() override;
     int close() override;
+    std::string fileName() const override;
 
     // The name of the archive holding the open entry; empty for a plain file.
     virtual std::string archiveName() const;
+    // Loads `archive` (with its patches) and appends every entry path to `out`, in no
+    // particular order; false on success, true when the archive does not load.
+    virtual bool listEntries(std::string_view archive, std::vector<std::string>& out);
+    // Nonzero: entries of scrambled archives are read as stored.
+    virtual void setRawRead(int raw);
+    // The archive loaded under `name`, from the cache or from disk (with its patches unless
+    // `nested`); nullptr when it does not load. Takes the archive lock.
+    virtual std::shared_ptr<const CPackFileInfo> loadArchive(std::string_view name, bool nested);
+    virtual std::shared_ptr<const CPackFileInfo> loadArchive(std::string_view name);
 
     const CFileInfo& currentEntry() const { return entry_; }
+    // The archive holding the open entry; nullptr for a plain file or when closed.
+    const std::shared_ptr<const CPackFileInfo>& archive() const { return archive_; }
 
 protected:
     void moveStateTo(CPackFile& target);
 
 private:
-    // Looks the normalised name up in the pack archives and opens the entry found; false
-    // on success. `hasSeparator` tells whether the name has a whole-character backslash.
-    // No archive is consulted yet, so every lookup fails.
     bool openArchiveEntry(const std::string& normalisedName, bool hasSeparator);
+    bool openEntry(const std::shared_ptr<const CPackFileInfo>& archive,
+                   const CPackFileInfo::CEntry& entry, const std::string& name);
+    bool syncPosition();
+    void forgetEntry();
 
     CFileInfo entry_;
+    std::shared_ptr<const CPackFileInfo> archive_;  // set while an archive entry is open
+    std::string entryName_;                         // the requested name of the open entry
+    std::uint32_t position_ = 0;                    // entry position of the next read
+    bool streamAtPosition_ = false;                 // the stream stands at position_
+    bool rawRead_ = false;
 };
+
+// The process-wide archive state, guarded by one lock. The root archive name is "root.pfs"
+// until start-up names the chosen root archive (setPackPath does so).
+std::string rootArchiveName();
+void setRootArchiveName(std::string_view name);
+// Forgets every cached archive and every name known to be missing.
+void clearArchiveCache();
 
 }  // namespace velmira

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "fs/pack_file.h"
+
 namespace velmira {
 
 namespace {
@@ -28,6 +30,8 @@ void setPackPath(std::string_view path) {
     PackPath& state = packPathState();
     const std::lock_guard lock(state.mutex);
     state.path = path;
+    // The pack path names the root archive of the archive lookup.
+    setRootArchiveName(path);
 }
 
 }  // namespace velmira

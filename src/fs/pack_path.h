@@ -6,7 +6,8 @@
 namespace velmira {
 
 // The process-wide pack path: the root archive chosen at start-up, or the executable's path
-// when none was found. Safe to use from any thread.
+// when none was found. Safe to use from any thread. Setting it also makes it the root
+// archive of the archive lookup (see CPackFile).
 std::string packPath();
 void setPackPath(std::string_view path);
 

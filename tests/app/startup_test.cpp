@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "fs/archive_builder.h"
 #include "platform/instance_lock.h"
 #include "run_velmira.h"
 
@@ -170,6 +171,48 @@ TEST_F(StartupTest, RunsEmptyHeadlessFrames) {
     const RunResult r =
         test::runVelmira({"--headless", "--frames", "120", game.path()}, env(), home.path());
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// An archive of the given version holding `entries` (path, bytes), as game authors build it.
+std::string packArchive(int version, std::vector<std::pair<std::string, std::string>> entries,
+                        const CArchiveKey& key = kDefaultPackIndexKey) {
+    CArchiveBuildOptions options;
+    options.version = version;
+    options.indexKey = key;
+    CArchiveBuilder builder(options);
+    for (auto& [path, bytes] : entries)
+        builder.addBytes(path, bytes);
+    return builder.build().value_or("");
+}
+
+TEST_F(StartupTest, APfsGameIsTheRootArchiveWithItsPatches) {
+    // system.ini and the boot scenario come from the archive; patch .001 replaces system.ini.
+    game.write("game.pfs", packArchive(9, {{"system.ini", "[WINDOWS]\nWIDTH=640\nBOOT=s\\b.iet\n"},
+                                           {"s\\b.iet", "x\n"}}));
+    game.write("game.pfs.001",
+               packArchive(2, {{"system.ini", "[WINDOWS]\nWIDTH=320\nBOOT=s\\b.iet\n"}}));
+    const RunResult r = run({game.path() + "/game.pfs"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("ini.Width=320\n"));
+    EXPECT_THAT(r.out, HasSubstr("GameDataPath=" + game.path() + "\n"));
+}
+
+TEST_F(StartupTest, RootPfsInTheGameFolderAndAKeyFromTheEnvironment) {
+    CArchiveKey key = kDefaultPackIndexKey;
+    key[19] ^= 0x5a;
+    game.write(
+        "root.pfs",
+        packArchive(7, {{"system.ini", "[WINDOWS]\nHEIGHT=480\n"}, {"main.iet", "x\n"}}, key));
+    std::vector<std::string> args = {"--headless",  "--frames", "0",
+                                     "--dump-vars", "-",        game.path()};
+    std::vector<std::string> environment = env();
+    const RunResult wrongKey = test::runVelmira(args, environment, home.path());
+    EXPECT_NE(wrongKey.status, 0);  // the archive does not load: no boot scenario
+    EXPECT_THAT(wrongKey.err, HasSubstr("/root.pfs <OK>"));
+    environment.push_back(std::string(kPackKeyEnvironment) + "=" + formatArchiveKey(key));
+    const RunResult r = test::runVelmira(args, environment, home.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("ini.Height=480\n"));
 }
 
 }  // namespace
