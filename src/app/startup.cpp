@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/ini.h"
+#include "script/ini.h"
 #include "common/charset.h"
 #include "fs/file.h"
 #include "fs/fs_utils.h"

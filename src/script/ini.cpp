@@ -1,4 +1,4 @@
-#include "app/ini.h"
+#include "script/ini.h"
 
 #include "common/charset.h"
 #include "common/int32.h"

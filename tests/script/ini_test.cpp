@@ -1,4 +1,4 @@
-#include "app/ini.h"
+#include "script/ini.h"
 
 #include <gtest/gtest.h>
 
