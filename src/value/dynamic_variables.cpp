@@ -69,8 +69,7 @@ std::string CDynamicVariables::dumpLine(const std::string& name, const std::stri
     return line;
 }
 
-std::string CDynamicVariables::dump() const {
-    std::vector<std::pair<std::string, std::string>> lines;
+void CDynamicVariables::appendDumpEntries(DumpEntries& lines) const {
     for (const auto& [name, value] : values_) {
         if (const auto* b = std::get_if<bool>(&value)) {
             lines.emplace_back(name, *b ? "1" : "0");
@@ -83,11 +82,20 @@ std::string CDynamicVariables::dump() const {
                 lines.emplace_back(name + "[" + key + "]", v);
         }
     }
-    std::sort(lines.begin(), lines.end());  // std::string compares bytewise (char_traits)
+}
+
+std::string CDynamicVariables::formatDump(DumpEntries entries) {
+    std::sort(entries.begin(), entries.end());  // std::string compares bytes as unsigned
     std::string out;
-    for (const auto& [name, value] : lines)
+    for (const auto& [name, value] : entries)
         out += dumpLine(name, value);
     return out;
+}
+
+std::string CDynamicVariables::dump() const {
+    DumpEntries entries;
+    appendDumpEntries(entries);
+    return formatDump(std::move(entries));
 }
 
 }  // namespace velmira

@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace velmira {
 
@@ -32,6 +34,11 @@ public:
     // Every entry as `name=value` lines sorted bytewise by name: maps as `name[key]=value`,
     // booleans as 0 or 1, and backslash, CR and LF in values written as \\, \r and \n.
     std::string dump() const;
+    // The entries of dump() as (name, value) pairs, unsorted, for merging with other stores.
+    using DumpEntries = std::vector<std::pair<std::string, std::string>>;
+    void appendDumpEntries(DumpEntries& out) const;
+    // Sorts `entries` bytewise by name and formats them as dump() does.
+    static std::string formatDump(DumpEntries entries);
     // The line format of dump(), for adding other stores to the same listing.
     static std::string dumpLine(const std::string& name, const std::string& value);
 
