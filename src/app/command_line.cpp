@@ -129,10 +129,24 @@ LauncherParse parseLauncherOptions(const std::vector<std::string>& args) {
                     return r;
                 }
                 o.frames = n;
-            } else if (name == "dump-vars") {
+            } else if (name == "dump-vars" || name == "input" || name == "log") {
                 const auto v = takeValue();
                 if (!v) return r;
-                o.dumpVars = *v;
+                if (v->empty()) {
+                    r.error = "--" + name + " needs a file name";
+                    return r;
+                }
+                (name == "dump-vars" ? o.dumpVars : name == "input" ? o.input : o.log) = *v;
+            } else if (name == "log-level") {
+                const auto v = takeValue();
+                if (!v) return r;
+                std::size_t end = 0;
+                const std::int32_t n = strtol32(*v, &end);
+                if (v->empty() || end != v->size() || n < 0) {
+                    r.error = "--log-level takes a level number (1 errors, 2 information, 3 trace)";
+                    return r;
+                }
+                o.logLevel = n;
             } else {
                 r.error = "unknown option '" + a + "' (see --help)";
                 return r;
@@ -159,6 +173,16 @@ std::string launcherHelp() {
            "  --frames N          with --headless: run N frames, then quit (0: start up only)\n"
            "  --dump-vars PATH    at exit, write the variables as sorted name=value lines\n"
            "                      to PATH (- for standard output)\n"
+           "  --input FILE        with --headless: scripted input, one event a line:\n"
+           "                        FRAME key CODE down|up   (Windows virtual-key code)\n"
+           "                        FRAME click X Y [left|right|middle]\n"
+           "                        FRAME move X Y\n"
+           "                        FRAME wheel up|down\n"
+           "                        FRAME close\n"
+           "  --log PATH          write the engine log to PATH (- for standard error),\n"
+           "                      whatever the game's debug settings say\n"
+           "  --log-level N       the most detailed level logged: 1 errors, 2 information,\n"
+           "                      3 trace (default 3)\n"
            "  --help              show this help and exit\n"
            "  --version           show the version and exit\n"
            "  --                  pass every later argument to the game\n";

@@ -26,6 +26,9 @@ struct LauncherOptions {
     bool headless = false;
     std::optional<std::int32_t> frames;   // --frames N
     std::optional<std::string> dumpVars;  // --dump-vars PATH ("-" = stdout)
+    std::optional<std::string> input;     // --input FILE: scripted input events
+    std::optional<std::string> log;       // --log PATH ("-" = stderr)
+    std::int32_t logLevel = 3;            // --log-level N
     std::optional<std::string> game;      // GAME: a folder or a .pfs file
     std::vector<std::string> gameArguments;
 };

@@ -57,6 +57,12 @@ TEST(LauncherOptions, ReportsMistakes) {
     EXPECT_NE(parseLauncherOptions({"--frames", "ten"}).error, "");
     EXPECT_NE(parseLauncherOptions({"--frames=-1"}).error, "");
     EXPECT_NE(parseLauncherOptions({"--headless=yes"}).error, "");
+    EXPECT_NE(parseLauncherOptions({"--input="}).error, "");
+    EXPECT_NE(parseLauncherOptions({"--log-level", "x"}).error, "");
+    const auto ok = parseLauncherOptions({"--input", "in.txt", "--log=-", "--log-level=1"});
+    EXPECT_EQ(ok.options.input, "in.txt");
+    EXPECT_EQ(ok.options.log, "-");
+    EXPECT_EQ(ok.options.logLevel, 1);
 }
 
 }  // namespace
