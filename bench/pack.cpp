@@ -1,10 +1,12 @@
 // Pack archive figures, each against a baseline measured in the same run:
 // - opening an entry of a 100,000-entry archive whose index is loaded, against opening a
-//   plain file of the same size (both through the engine's file object);
+//   plain file of the same size (both through the engine's file object, open and close;
+//   the entry's figure includes the failed plain-file lookup that comes first, with its
+//   case-insensitive fallback);
 // - sequential reads of a scrambled entry, against fread of the same bytes from a plain
 //   file;
 // - loading the index of a 100,000-entry version 9 archive (with and without the probes
-//   for its numbered patches).
+//   for its numbered patches; every load starts with cleared caches).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

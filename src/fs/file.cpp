@@ -29,9 +29,15 @@ void CFile::moveStateTo(CFile& target) {
     if (target.handle_) std::fclose(target.handle_);
     target.encoding_ = encoding_;
     target.handle_ = handle_;
+    target.openWithoutStream_ = openWithoutStream_;
     target.name_ = std::move(name_);
     handle_ = nullptr;
+    openWithoutStream_ = false;
     name_.clear();
+}
+
+void CFile::markOpenWithoutStream() {
+    openWithoutStream_ = true;
 }
 
 int CFile::encoding() const {
@@ -43,7 +49,7 @@ void CFile::setEncoding(int encoding) {
 }
 
 bool CFile::open(std::string_view name) {
-    if (handle_) close();
+    if (isOpen()) close();
     handle_ = openFileForRead(name, encoding_);
     if (!handle_) return true;
     name_ = name;
@@ -100,9 +106,10 @@ std::int32_t CFile::size() {
 }
 
 int CFile::close() {
-    if (!handle_) return -1;
-    const int result = std::fclose(handle_);
+    if (!isOpen()) return -1;
+    const int result = handle_ ? std::fclose(handle_) : 0;
     handle_ = nullptr;
+    openWithoutStream_ = false;
     name_.clear();
     return result;
 }

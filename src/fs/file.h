@@ -42,16 +42,22 @@ public:
     // The name the file was opened under; empty when closed.
     virtual std::string fileName() const;
 
-    bool isOpen() const { return handle_ != nullptr; }
+    bool isOpen() const { return handle_ != nullptr || openWithoutStream_; }
 
 protected:
-    // Hands encoding, stream and name to `target` (which must be closed) and leaves this
-    // object closed.
+    // Hands encoding, stream (or the open mark below) and name to `target` (which must be
+    // closed) and leaves this object closed.
     void moveStateTo(CFile& target);
+    // For a subclass that serves the bytes of the open file itself (archive entries read
+    // from a descriptor shared by the archive): marks this closed object open without a
+    // stream of its own. The subclass then overrides every operation that reads the stream;
+    // close() clears the mark and returns 0.
+    void markOpenWithoutStream();
 
 private:
     int encoding_;
     std::FILE* handle_ = nullptr;
+    bool openWithoutStream_ = false;
     std::string name_;
 };
 

@@ -1,12 +1,17 @@
 #include "fs/pack_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
 #include "common/charset.h"
 #include "fs/archive_index.h"
+#include "platform/system_path.h"
 #include "save/serializer.h"
 
 namespace velmira {
@@ -15,6 +20,9 @@ namespace {
 
 using CPackFileInfo = CPackFile::CPackFileInfo;
 using ArchivePtr = std::shared_ptr<const CPackFileInfo>;
+
+// Reads smaller than this go through the object's buffer, one file read per buffer.
+constexpr std::uint32_t kEntryBufferSize = 4096;
 
 // The archive caches shared by every file object. Loading, lookups and clearing hold the
 // lock; reads of open entries do not, since a cached archive never changes.
@@ -125,6 +133,27 @@ void CPackFile::CFileInfo::deserialize(CSerializer& serializer) {
     dataSize = static_cast<std::int32_t>(size);
 }
 
+// ---- CArchiveFile ----
+
+CPackFile::CArchiveFile::~CArchiveFile() {
+    ::close(descriptor_);
+}
+
+std::uint32_t CPackFile::CArchiveFile::readAt(std::uint64_t offset, void* dst,
+                                              std::uint32_t count) const {
+    auto* out = static_cast<std::uint8_t*>(dst);
+    std::uint32_t done = 0;
+    while (done < count) {
+        // Positioned reads leave the shared descriptor's offset alone.
+        const ssize_t n =
+            ::pread(descriptor_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::uint32_t>(n);
+    }
+    return done;
+}
+
 // ---- CPackFileInfo ----
 
 const CPackFileInfo::CEntry* CPackFileInfo::find(std::string_view path) const {
@@ -156,6 +185,7 @@ void clearArchiveCache() {
     const std::lock_guard lock(state.mutex);
     state.cache.clear();
     state.missingNames.clear();
+    clearDirectoryCache();
 }
 
 // ---- CPackFile ----
@@ -172,9 +202,12 @@ void CPackFile::moveStateTo(CPackFile& target) {
     CFile::moveStateTo(target);
     target.entry_ = std::move(entry_);
     target.archive_ = std::move(archive_);
+    target.file_ = std::move(file_);
     target.entryName_ = std::move(entryName_);
     target.position_ = position_;
-    target.streamAtPosition_ = streamAtPosition_;
+    target.buffer_ = std::move(buffer_);
+    target.bufferStart_ = bufferStart_;
+    target.bufferLength_ = bufferLength_;
     target.rawRead_ = rawRead_;
     forgetEntry();
 }
@@ -182,9 +215,11 @@ void CPackFile::moveStateTo(CPackFile& target) {
 void CPackFile::forgetEntry() {
     entry_ = CFileInfo{};
     archive_.reset();
+    file_.reset();
     entryName_.clear();
     position_ = 0;
-    streamAtPosition_ = false;
+    bufferStart_ = 0;
+    bufferLength_ = 0;
 }
 
 bool CPackFile::open(std::string_view name) {
@@ -263,26 +298,54 @@ bool CPackFile::openEntry(const ArchivePtr& archive, const CPackFileInfo::CEntry
     const CPackFileInfo* holder = archive->holderOf(entry);
     // The holder is kept alive by the archive that lists it; share ownership through it.
     ArchivePtr association = holder == archive.get() ? archive : archive->patches[entry.holder - 1];
-    if (CFile::open(holder->name)) {
-        forgetEntry();
-        return true;  // the archive is gone since its index was read
+    // The archive file is opened once, for the first entry read from it (the caller holds
+    // the archive lock), and stays open while the archive is cached or read.
+    if (!holder->file) {
+        const int descriptor = openDescriptorForRead(holder->name, encoding());
+        if (descriptor < 0) {
+            forgetEntry();
+            return true;  // the archive is gone since its index was read
+        }
+        holder->file = std::make_shared<const CArchiveFile>(descriptor);
     }
+    file_ = holder->file;
     entry_.archiveName = holder->name;
     entry_.dataOffset = static_cast<std::int32_t>(entry.dataOffset);
     entry_.dataSize = static_cast<std::int32_t>(entry.dataSize);
     archive_ = std::move(association);
     entryName_ = name;
     position_ = 0;
-    streamAtPosition_ = false;
+    bufferStart_ = 0;
+    bufferLength_ = 0;
+    markOpenWithoutStream();
     return false;
 }
 
-bool CPackFile::syncPosition() {
-    if (streamAtPosition_) return true;
-    const std::int64_t target = static_cast<std::int64_t>(entry_.dataOffset) + position_;
-    if (target > INT32_MAX || CFile::seek(static_cast<std::int32_t>(target), 0) != 0) return false;
-    streamAtPosition_ = true;
-    return true;
+std::uint32_t CPackFile::readEntry(std::uint8_t* dst, std::uint32_t count) {
+    std::uint32_t done = 0;
+    if (position_ >= bufferStart_ && position_ - bufferStart_ < bufferLength_) {
+        const std::uint32_t n = std::min(count, bufferStart_ + bufferLength_ - position_);
+        std::memcpy(dst, buffer_.get() + (position_ - bufferStart_), n);
+        done = n;
+        position_ += n;
+        if (done == count) return done;
+    }
+    const std::uint32_t rest = count - done;
+    const std::uint64_t at =
+        static_cast<std::uint32_t>(entry_.dataOffset) + std::uint64_t{position_};
+    if (rest >= kEntryBufferSize) {
+        const std::uint32_t n = file_->readAt(at, dst + done, rest);
+        position_ += n;
+        return done + n;
+    }
+    if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kEntryBufferSize);
+    const std::uint32_t left = static_cast<std::uint32_t>(entry_.dataSize) - position_;
+    bufferStart_ = position_;
+    bufferLength_ = file_->readAt(at, buffer_.get(), std::min(kEntryBufferSize, left));
+    const std::uint32_t n = std::min(rest, bufferLength_);
+    std::memcpy(dst + done, buffer_.get(), n);
+    position_ += n;
+    return done + n;
 }
 
 std::uint32_t CPackFile::read(void* dst, std::uint32_t count) {
@@ -290,12 +353,11 @@ std::uint32_t CPackFile::read(void* dst, std::uint32_t count) {
     if (!isOpen() || count == 0) return 0;
     const std::uint32_t left = static_cast<std::uint32_t>(entry_.dataSize) - position_;
     count = std::min(count, left);
-    if (count == 0 || !syncPosition()) return 0;
-    const std::uint32_t n = CFile::read(dst, count);
+    if (count == 0) return 0;
+    const std::uint32_t start = position_;
+    const std::uint32_t n = readEntry(static_cast<std::uint8_t*>(dst), count);
     if (archive_->scrambled && !rawRead_)
-        xorWithKey(static_cast<std::uint8_t*>(dst), n, archive_->payloadKey, position_);
-    position_ += n;
-    if (n < count) streamAtPosition_ = false;  // a short read: the stream may not say where
+        xorWithKey(static_cast<std::uint8_t*>(dst), n, archive_->payloadKey, start);
     return n;
 }
 
@@ -319,10 +381,7 @@ int CPackFile::seek(std::int32_t offset, int origin) {
             return -1;
     }
     if (target < 0 || target > size) return -1;
-    if (static_cast<std::uint32_t>(target) != position_) {
-        position_ = static_cast<std::uint32_t>(target);
-        streamAtPosition_ = false;
-    }
+    position_ = static_cast<std::uint32_t>(target);
     return 0;
 }
 

@@ -21,8 +21,11 @@ namespace velmira {
 // NAME.999) replace its entries, a higher number winning. A plain file always wins over an
 // archive entry of the same name; entry names are case-sensitive.
 //
-// An open entry reads straight from the archive file through this object's own stream, in
-// entry coordinates: positions run from 0 to the entry size and never leave the entry.
+// An open entry reads straight from the archive file, in entry coordinates: positions run
+// from 0 to the entry size and never leave the entry. The archive file is opened once, when
+// the first of its entries is opened, and shared by every object reading its entries; each
+// object reads at its own position (and through its own small buffer), so entries of one
+// archive can be read from several threads at once.
 class CPackFile : public CFile {
 public:
     // Where the bytes of the open file lie. For a plain file: no archive name, offset 0,
@@ -41,8 +44,24 @@ public:
         void deserialize(CSerializer& serializer) override;
     };
 
+    // An open archive file, shared by the archive record and the objects reading its
+    // entries; closed with its last holder.
+    class CArchiveFile {
+    public:
+        explicit CArchiveFile(int descriptor) : descriptor_(descriptor) {}
+        ~CArchiveFile();
+        CArchiveFile(const CArchiveFile&) = delete;
+        CArchiveFile& operator=(const CArchiveFile&) = delete;
+        // Copies up to `count` bytes at `offset` of the file; fewer only at its end or on
+        // an error.
+        std::uint32_t readAt(std::uint64_t offset, void* dst, std::uint32_t count) const;
+
+    private:
+        int descriptor_;
+    };
+
     // One loaded archive, with its patches applied. Never changed once it is cached, so
-    // readers need no lock.
+    // readers need no lock; only its open file is set, once, under the archive lock.
     struct CPackFileInfo {
         struct CEntry {
             std::uint32_t dataOffset = 0;
@@ -63,6 +82,9 @@ public:
         bool scrambled = false;
         CArchiveKey payloadKey{};
         std::vector<std::shared_ptr<const CPackFileInfo>> patches;
+        // The archive file, opened for the first entry read from it; guarded by the
+        // archive lock.
+        mutable std::shared_ptr<const CArchiveFile> file;
 
         const CEntry* find(std::string_view path) const;
         // The archive that holds the bytes of `entry`.
@@ -75,7 +97,8 @@ public:
     std::shared_ptr<CFile> clone(bool copyState) override;
     // Opens `name` (every '/' turned into a backslash) through the lookup above; false on
     // success. fileName() is then the normalised name, size() the entry size, position 0.
-    // Fails when the archive holding the entry cannot be reopened.
+    // Fails when the archive holding the entry cannot be opened (its first entry opened
+    // after the file went away).
     bool open(std::string_view name) override;
     // At most the bytes left in the entry; a scrambled entry comes out plain unless raw
     // reads are on.
@@ -113,14 +136,18 @@ private:
     bool openArchiveEntry(const std::string& normalisedName, bool hasSeparator);
     bool openEntry(const std::shared_ptr<const CPackFileInfo>& archive,
                    const CPackFileInfo::CEntry& entry, const std::string& name);
-    bool syncPosition();
+    std::uint32_t readEntry(std::uint8_t* dst, std::uint32_t count);
     void forgetEntry();
 
     CFileInfo entry_;
     std::shared_ptr<const CPackFileInfo> archive_;  // set while an archive entry is open
+    std::shared_ptr<const CArchiveFile> file_;      // the file holding the open entry
     std::string entryName_;                         // the requested name of the open entry
     std::uint32_t position_ = 0;                    // entry position of the next read
-    bool streamAtPosition_ = false;                 // the stream stands at position_
+    // Bytes of the entry as stored (before descrambling), read ahead for small reads.
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::uint32_t bufferStart_ = 0;   // entry position of buffer_[0]
+    std::uint32_t bufferLength_ = 0;  // valid bytes in buffer_
     bool rawRead_ = false;
 };
 
@@ -128,7 +155,8 @@ private:
 // until start-up names the chosen root archive (setPackPath does so).
 std::string rootArchiveName();
 void setRootArchiveName(std::string_view name);
-// Forgets every cached archive and every name known to be missing.
+// Forgets every cached archive (its file closes once no open entry reads it any more),
+// every name known to be missing and the cached directory listings.
 void clearArchiveCache();
 
 }  // namespace velmira

@@ -1,16 +1,20 @@
 #include "fs/pack_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fs/archive_builder.h"
 #include "fs/archive_index.h"
 #include "fs/file_command.h"
+#include "fs/fs_utils.h"
 #include "fs/pack_path.h"
 #include "fs/velmira_pack_file.h"
 #include "temp_dir.h"
@@ -183,15 +187,25 @@ TEST_F(PackFileTest, MissingNamesAreRememberedUntilTheCacheIsCleared) {
     EXPECT_EQ(content("voice\\v1.ogg"), "V");
 }
 
-TEST_F(PackFileTest, AnArchiveThatCannotBeReopenedFailsTheOpen) {
+TEST_F(PackFileTest, AnArchiveThatCannotBeOpenedFailsTheOpen) {
     archive("bg.pfs", 2, {{"a.png", "A"}});
-    EXPECT_EQ(content("bg\\a.png"), "A");
-    std::filesystem::remove(dir / "bg.pfs");
+    archive("ev.pfs", 2, {{"b.png", "B"}});
+    EXPECT_EQ(content("bg\\a.png"), "A");  // bg.pfs is open from here on
     CPackFile file;
-    EXPECT_TRUE(file.open("bg\\a.png"));  // indexed, but the file is gone
+    std::vector<std::string> names;
+    ASSERT_FALSE(file.listEntries("ev.pfs", names));  // indexed, no entry opened yet
+    std::filesystem::remove(dir / "bg.pfs");
+    std::filesystem::remove(dir / "ev.pfs");
+
+    EXPECT_TRUE(file.open("ev\\b.png"));  // indexed, but the file is gone
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(file.read(nullptr, 0), 0u);
     EXPECT_EQ(file.size(), -1);
+    // An archive already open keeps serving the bytes its index describes until the caches
+    // are cleared.
+    EXPECT_EQ(content("bg\\a.png"), "A");
+    clearArchiveCaches();
+    EXPECT_EQ(content("bg\\a.png"), std::nullopt);
 }
 
 TEST_F(PackFileTest, DuplicatePathsVersionZeroKeepsTheLastOthersTheFirst) {
@@ -259,6 +273,43 @@ TEST_F(PackFileTest, SeeksStayInsideTheEntry) {
     EXPECT_EQ(std::string(buffer, 3), "789");
 }
 
+// Entries of one archive share its file but not their positions: random seeks and reads of
+// every size, on two entries at once and from two threads, give the bytes of a plain copy.
+TEST_F(PackFileTest, EntriesReadIndependentlyAtTheirOwnPositions) {
+    const std::string a = randomBytes(30000, 3), b = randomBytes(9000, 4);
+    archive("root.pfs", 9, {{"a", a}, {"b", b}});
+    auto check = [](unsigned seed, const std::string& name, const std::string& bytes,
+                    CFile& other) {
+        CVelmiraPackFile file;
+        ASSERT_FALSE(file.open(name));
+        std::mt19937 gen(seed);
+        std::vector<char> buffer(bytes.size() + 10);
+        for (int step = 0; step < 300; ++step) {
+            if (gen() % 3 == 0) {
+                const auto to = static_cast<std::int32_t>(gen() % (bytes.size() + 1));
+                ASSERT_EQ(file.seek(to, 0), 0);
+            }
+            const std::int32_t at = file.tell();
+            // Small reads (through the buffer), reads across its end, and large ones.
+            const std::uint32_t sizes[] = {1, 7, 333, 4095, 4096, 9000};
+            const std::uint32_t want = sizes[gen() % 6];
+            const std::uint32_t n = file.read(buffer.data(), want);
+            const std::size_t expected = std::min<std::size_t>(want, bytes.size() - at);
+            ASSERT_EQ(n, expected) << step;
+            ASSERT_EQ(std::string(buffer.data(), n), bytes.substr(at, n)) << step;
+            ASSERT_EQ(file.tell(), at + static_cast<std::int32_t>(n));
+            char one;
+            other.read(&one, 1);  // another entry of the same archive moves meanwhile
+        }
+    };
+    CVelmiraPackFile otherA, otherB;
+    ASSERT_FALSE(otherA.open("b"));
+    ASSERT_FALSE(otherB.open("a"));
+    std::thread second([&] { check(5, "b", b, otherB); });
+    check(6, "a", a, otherA);
+    second.join();
+}
+
 TEST_F(PackFileTest, CloneTakesOverTheOpenEntry) {
     archive("root.pfs", 9, {{"e", "0123456789"}});
     CVelmiraPackFile file;
@@ -269,6 +320,32 @@ TEST_F(PackFileTest, CloneTakesOverTheOpenEntry) {
     EXPECT_EQ(copy->fileName(), "e");
     EXPECT_EQ(copy->tell(), 2);
     EXPECT_EQ(readAll(*copy), "23456789");
+}
+
+// Moves the modification time of a folder an hour back, as for game data untouched for a
+// while: its cached listing is then trusted until the folder changes again.
+void ageFolder(const std::string& path) {
+    timespec times[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Plain files missed once, then written by the engine itself, are found at the next open,
+// also through the case-insensitive lookup.
+TEST_F(PackFileTest, FilesTheEngineWritesAreFoundAtOnce) {
+    std::filesystem::create_directory(dir / "save");
+    ageFolder(dir.path());
+    ageFolder(dir / "save");
+    EXPECT_EQ(content("SAVE/data.sav"), std::nullopt);
+    EXPECT_EQ(content("save\\other.sav"), std::nullopt);
+    ASSERT_FALSE(writeFileAtomically("save\\data.sav", "saved"));
+    EXPECT_EQ(content("SAVE/data.sav"), "saved");
+    ageFolder(dir / "save");
+    EXPECT_EQ(content("save\\OTHER.sav"), std::nullopt);
+    ASSERT_FALSE(createFileWithDirectories("save\\other.sav"));
+    EXPECT_EQ(content("save\\OTHER.sav"), "");
 }
 
 TEST_F(PackFileTest, TheIndexKeyIsASetting) {

@@ -1,8 +1,12 @@
 #include "platform/system_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "platform/temp_dir.h"
@@ -77,6 +81,49 @@ TEST_F(PlainFileTest, FindsRelativeNames) {
     EXPECT_FALSE(findPlainFile("data"));
     ASSERT_EQ(::chdir(old), 0);
     std::free(old);
+}
+
+// Sets the modification time of a folder to `seconds` since 1970, as for game data untouched
+// for a while: its cached listing is then trusted until the folder changes again.
+void setFolderTime(const std::string& path, std::time_t seconds) {
+    timespec times[2]{};
+    times[0].tv_sec = seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Names missed once are found as soon as the file exists, whether the folder changed long
+// ago (its listing is cached) or just now.
+TEST_F(PlainFileTest, FilesCreatedAfterAMissAreFound) {
+    for (const bool aged : {true, false}) {
+        SCOPED_TRACE(aged);
+        const std::string name = aged ? "aged" : "fresh";
+        const std::string folder = dir_ / name;
+        dir_.mkdir(name);
+        if (aged) setFolderTime(folder, std::time(nullptr) - 3600);
+        EXPECT_FALSE(findPlainFile(folder + "/NEW.txt"));
+        dir_.write(name + "/new.txt");
+        EXPECT_EQ(findPlainFile(folder + "/NEW.txt"), folder + "/new.txt");
+        if (aged) setFolderTime(folder, std::time(nullptr) - 3600);
+        EXPECT_EQ(findPlainFile(folder + "/NEW.txt"), folder + "/new.txt");
+        ASSERT_EQ(std::remove((folder + "/new.txt").c_str()), 0);
+        EXPECT_FALSE(findPlainFile(folder + "/NEW.txt"));
+    }
+}
+
+// A folder replaced by another of the same name and the same modification time is another
+// folder: its own listing is read.
+TEST_F(PlainFileTest, AReplacedFolderIsListedAgain) {
+    const std::time_t old = std::time(nullptr) - 3600;
+    dir_.write("swap/old.txt");
+    setFolderTime(dir_ / "swap", old);
+    EXPECT_EQ(findPlainFile(dir_ / "SWAP/OLD.TXT"), dir_ / "swap/old.txt");
+    ASSERT_EQ(std::rename((dir_ / "swap").c_str(), (dir_ / "gone").c_str()), 0);
+    dir_.write("swap/new.txt");
+    setFolderTime(dir_ / "swap", old);
+    setFolderTime(dir_.path(), old);
+    EXPECT_EQ(findPlainFile(dir_ / "SWAP/NEW.TXT"), dir_ / "swap/new.txt");
+    EXPECT_FALSE(findPlainFile(dir_ / "SWAP/OLD.TXT"));
 }
 
 TEST_F(PlainFileTest, OpensEnginePathsForReading) {

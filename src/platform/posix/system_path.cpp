@@ -1,13 +1,14 @@
 #include "platform/system_path.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "common/charset.h"
+#include "platform/posix/directory_cache.h"
 #include "platform/text_codec.h"
 
 namespace velmira {
@@ -17,23 +18,6 @@ namespace {
 bool isPlainFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    }
-    return true;
 }
 
 std::vector<std::string> splitComponents(std::string_view path) {
@@ -48,20 +32,6 @@ std::vector<std::string> splitComponents(std::string_view path) {
     return parts;
 }
 
-// The entries of `dir` whose names equal `name` ignoring ASCII case, in byte order so that
-// the choice among several spellings does not depend on the directory's storage order.
-std::vector<std::string> caseVariants(const std::string& dir, const std::string& name) {
-    std::vector<std::string> found;
-    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), &::closedir);
-    if (!d) return found;
-    while (const dirent* e = ::readdir(d.get())) {
-        const std::string_view entry(e->d_name);
-        if (entry != name && equalsAsciiNoCase(entry, name)) found.emplace_back(entry);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 std::string join(const std::string& prefix, const std::string& component) {
     if (prefix.empty()) return component;
     if (prefix == "/") return prefix + component;
@@ -69,24 +39,45 @@ std::string join(const std::string& prefix, const std::string& component) {
 }
 
 // Depth-first search for a spelling of parts[index..] below `prefix`, where `prefix` is an
-// existing directory (or the empty prefix of a relative path).
+// existing directory (or the empty prefix of a relative path) and `prefixStat` its stat.
+// The exact spelling is tried first, then the other spellings in byte order, so that the
+// choice among several does not depend on the directory's storage order. The spellings come
+// from the cached listing of `prefix`: a name it does not hold costs no further call.
 std::optional<std::string> search(const std::vector<std::string>& parts, std::size_t index,
-                                  const std::string& prefix) {
+                                  const std::string& prefix, const struct stat& prefixStat) {
     const std::string& part = parts[index];
     const bool last = index + 1 == parts.size();
     auto tryCandidate = [&](const std::string& spelled) -> std::optional<std::string> {
         const std::string path = join(prefix, spelled);
-        if (last) return isPlainFile(path) ? std::optional<std::string>(path) : std::nullopt;
-        if (!isDirectory(path)) return std::nullopt;
-        return search(parts, index + 1, path);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+        if (last) return S_ISREG(st.st_mode) ? std::optional<std::string>(path) : std::nullopt;
+        if (!S_ISDIR(st.st_mode)) return std::nullopt;
+        return search(parts, index + 1, path, st);
     };
-    if (auto exact = tryCandidate(part)) return exact;
     // Empty components (doubled slashes), "." and ".." have no other spelling.
-    if (part.empty() || part == "." || part == "..") return std::nullopt;
-    for (const std::string& variant : caseVariants(prefix, part)) {
+    if (part.empty() || part == "." || part == "..") return tryCandidate(part);
+    const std::optional<std::vector<std::string>> spellings =
+        directorySpellings(prefix, prefixStat, part);
+    // A directory that can be searched but not listed: only the exact spelling is known.
+    if (!spellings) return tryCandidate(part);
+    const bool hasExact = std::binary_search(spellings->begin(), spellings->end(), part);
+    if (hasExact) {
+        if (auto exact = tryCandidate(part)) return exact;
+    }
+    for (const std::string& variant : *spellings) {
+        if (variant == part) continue;
         if (auto found = tryCandidate(variant)) return found;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> searchFrom(const std::vector<std::string>& parts,
+                                      const std::string& prefix) {
+    struct stat st {};
+    if (::stat(prefix.empty() ? "." : prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return search(parts, 0, prefix, st);
 }
 
 }  // namespace
@@ -105,9 +96,9 @@ std::optional<std::string> findPlainFile(const std::string& systemPath) {
     if (systemPath.front() == '/') {
         // An absolute path: the root needs no case search.
         parts.erase(parts.begin());
-        return search(parts, 0, "/");
+        return searchFrom(parts, "/");
     }
-    return search(parts, 0, "");
+    return searchFrom(parts, "");
 }
 
 std::FILE* openFileForRead(std::string_view path, int charset) {
@@ -124,6 +115,22 @@ std::FILE* openFileForRead(std::string_view path, int charset) {
         return nullptr;
     }
     return f;
+}
+
+int openDescriptorForRead(std::string_view path, int charset) {
+    const std::optional<std::string> systemPath = toSystemPath(path, charset);
+    if (!systemPath) return -1;
+    const std::optional<std::string> found = findPlainFile(*systemPath);
+    if (!found) return -1;
+    const int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The file may have been replaced between the lookup and the open.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace velmira
