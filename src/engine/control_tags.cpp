@@ -1,0 +1,149 @@
+// The tags that steer execution: jumps, calls, waits, conditions, macros.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/charset.h"
+#include "common/int32.h"
+#include "engine/velmira.h"
+#include "script/scenario.h"
+
+namespace velmira {
+
+namespace {
+
+using namespace engine_state;
+
+// The place-not-found error of jumps and calls.
+std::string placeNotFound() {
+    return engineText("指定された場所は見つかりません。");
+}
+
+// Splits `data` at ',' (a backslash makes the next character literal; multi-byte characters
+// are never split).
+std::vector<std::string> splitTagData(std::string_view data, int charset) {
+    std::vector<std::string> items(1);
+    std::size_t i = 0;
+    while (i < data.size()) {
+        if (data[i] == '\\') {
+            ++i;
+            if (i >= data.size()) break;
+        } else if (data[i] == ',') {
+            items.emplace_back();
+            ++i;
+            continue;
+        }
+        std::size_t length = charLength(data, i, charset);
+        if (length == 0) length = 1;
+        items.back().append(data.substr(i, length));
+        i += length;
+    }
+    return items;
+}
+
+}  // namespace
+
+void CVelmira::tagGoto(const CScriptBlock& tag) {
+    caret_.index = atoi32(tag.attribute(kHiddenIndexAttribute));
+}
+
+void CVelmira::tagCondition(const CScriptBlock& tag) {
+    if (atoi32(tag.attribute("estimate")) == 0)
+        caret_.index = atoi32(tag.attribute(kHiddenIndexAttribute));
+}
+
+void CVelmira::tagTag(const CScriptBlock& tag, bool skipFilter) {
+    const std::vector<std::string> items = splitTagData(tag.attribute("data"), processCharset());
+    if (items.size() % 2 == 0) {
+        logTag(1, tag, engineText("パラメータが不正です。"));
+        return;
+    }
+    CScriptBlock built(items[0], 0);
+    for (std::size_t i = 1; i + 1 < items.size(); i += 2)
+        built.setAttribute(items[i], items[i + 1]);
+    execTag(built, skipFilter);
+}
+
+void CVelmira::tagStop(const CScriptBlock&) {
+    // (While skipping every message layer is told; the stand-in is the only one.)
+    messageLayer_.endOfText();
+    if (caret_.state != kLoading) {
+        caret_.previousState = caret_.state;
+        caret_.state = kStopped;
+        input_.setClickWaitRepeat(false);
+        if (!isSkipping()) saveStandIn(autosaveMode_ == 2 ? "autosave.dat" : "");
+    }
+    if (automodeStopByStop_ && automode_) setAutomode(false, false);
+}
+
+void CVelmira::tagJump(const CScriptBlock& tag) {
+    if (jumpTo(tag.attribute("label"), tag.attribute("file"))) logTag(1, tag, placeNotFound());
+}
+
+void CVelmira::tagCall(const CScriptBlock& tag) {
+    if (callTo(tag.attribute("file"), tag.attribute("label"), false))
+        logTag(1, tag, placeNotFound());
+}
+
+void CVelmira::tagReturn(const CScriptBlock&) {
+    if (returnFromCall()) setState(kExit);
+}
+
+void CVelmira::tagExit(const CScriptBlock&) {
+    setState(kExit);
+}
+
+void CVelmira::tagClickWait(const CScriptBlock&) {
+    messageLayer_.endOfText();
+    setState(kClickWait);
+}
+
+void CVelmira::tagPrint(const CScriptBlock& tag) {
+    messageLayer_.print(tag.attribute("data"));
+}
+
+void CVelmira::tagWait(const CScriptBlock& tag) {
+    const std::int32_t input = atoi32(tag.attribute("input"));
+    if (input == 2 && isSkipping()) return;
+    if (!tag.hasAttribute("se")) {
+        if (!tag.hasAttribute("video")) {
+            const std::int32_t scenario = atoi32(tag.attribute("scenario"));
+            if (scenario == 1) {
+                caret_.waitText = true;
+                // (The appearance tweens of the new text start here.)
+            } else if (scenario == 2) {
+                caret_.waitText2 = true;
+            } else {
+                caret_.waitTime = true;
+                caret_.waitUntil = static_cast<std::uint32_t>(atoi32(tag.attribute("time"))) + now_;
+                // The appearance tweens start here; while skipping the text shows at once.
+                if (isSkipping()) messageLayer_.showAllText();
+            }
+        } else {
+            caret_.waitVideo = true;
+            caret_.videoName = tag.attribute("video");
+        }
+    } else if (!tag.hasAttribute("time")) {
+        caret_.waitSe = true;
+        caret_.seChannelName = tag.attribute("se");
+        caret_.seChannel = 0;  // no SE channel holds a sound yet
+    } else {
+        // The SE channel does not exist (no sounds yet): the tag does nothing.
+        return;
+    }
+    setState(input == 1 ? kClickWait : kWaiting);
+}
+
+void CVelmira::tagMacroAdd(const CScriptBlock& tag) {
+    const std::string& file = tag.attribute("file");
+    if (std::find(macroFiles_.begin(), macroFiles_.end(), file) == macroFiles_.end())
+        macroFiles_.push_back(file);
+}
+
+void CVelmira::tagMacroDel(const CScriptBlock& tag) {
+    const std::string& file = tag.attribute("file");
+    macroFiles_.erase(std::remove(macroFiles_.begin(), macroFiles_.end(), file), macroFiles_.end());
+}
+
+}  // namespace velmira

@@ -1,0 +1,74 @@
+// Fills the engine's tag table: every tag name in registration order, with the handlers
+// that exist and a stand-in for each tag whose subsystem is not built yet.
+
+#include <map>
+
+#include "engine/velmira.h"
+#include "script/scenario.h"
+
+namespace velmira {
+
+CTagTable::SharedHandler CVelmira::standInHandler() {
+    return std::make_shared<const CTagTable::Handler>([this](const CScriptBlock& tag, bool) {
+        if (!standInLogged_.insert(tag.name).second) return;
+        logTag(2, tag, "The [" + tag.name + "] tag is not available yet; it was ignored.");
+    });
+}
+
+void CVelmira::buildTagTable() {
+    using Handler = CTagTable::Handler;
+    auto make = [](Handler handler) { return std::make_shared<const Handler>(std::move(handler)); };
+    auto plain = [this, &make](void (CVelmira::*member)(const CScriptBlock&)) {
+        return make([this, member](const CScriptBlock& tag, bool) { (this->*member)(tag); });
+    };
+
+    const auto nothing = make([](const CScriptBlock&, bool) {});
+    const auto condition = plain(&CVelmira::tagCondition);
+    std::map<std::string, CTagTable::SharedHandler> handlers = {
+        {kHiddenGotoTag, plain(&CVelmira::tagGoto)},
+        {"tag", make([this](const CScriptBlock& tag, bool skip) { tagTag(tag, skip); })},
+        {"stop", plain(&CVelmira::tagStop)},
+        {"jump", plain(&CVelmira::tagJump)},
+        {"call", plain(&CVelmira::tagCall)},
+        {"return", plain(&CVelmira::tagReturn)},
+        {"exit", plain(&CVelmira::tagExit)},
+        {"lua", nothing},
+        {"callnative", plain(&CVelmira::tagCallNative)},
+        {"debug", plain(&CVelmira::tagDebug)},
+        {"debugprint", plain(&CVelmira::tagDebugPrint)},
+        {"debugreload", plain(&CVelmira::tagDebugReload)},
+        {"caption", plain(&CVelmira::tagCaption)},
+        {"statusbar", nothing},
+        {"openbrowser", plain(&CVelmira::tagOpenBrowser)},
+        {"keyconfig", plain(&CVelmira::tagKeyconfig)},
+        {"mouse", plain(&CVelmira::tagMouse)},
+        {"rclick", plain(&CVelmira::tagRclick)},
+        {"avoid", plain(&CVelmira::tagAvoid)},
+        {"reset", plain(&CVelmira::tagReset)},
+        {"@", plain(&CVelmira::tagClickWait)},
+        {"wait", plain(&CVelmira::tagWait)},
+        {"print", plain(&CVelmira::tagPrint)},
+        {"automode", plain(&CVelmira::tagAutomode)},
+        {"skip", plain(&CVelmira::tagSkip)},
+        {"alreadyread", plain(&CVelmira::tagAlreadyRead)},
+        {"hide", plain(&CVelmira::tagHide)},
+        {"exec", plain(&CVelmira::tagExec)},
+        {"vibrate", nothing},
+        {"var", make([this](const CScriptBlock& tag, bool) { varTag_.execute(tag); })},
+        {"if", condition},
+        {"elseif", condition},
+        {"loop", condition},
+        {"file", plain(&CVelmira::tagFile)},
+        {"trophy", nothing},
+        {"macroadd", plain(&CVelmira::tagMacroAdd)},
+        {"macrodel", plain(&CVelmira::tagMacroDel)},
+    };
+    const auto standIn = standInHandler();
+    tags_.clear();
+    for (const std::string& name : tagRegistrationOrder()) {
+        const auto it = handlers.find(name);
+        tags_.add(name, it != handlers.end() ? it->second : standIn);
+    }
+}
+
+}  // namespace velmira

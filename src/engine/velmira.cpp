@@ -1,0 +1,585 @@
+#include "engine/velmira.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/charset.h"
+#include "common/int32.h"
+#include "platform/input_events.h"
+#include "script/attribute_expressions.h"
+#include "script/scenario.h"
+#include "value/dynamic_variables.h"
+#include "value/system_variables.h"
+
+namespace velmira {
+
+namespace {
+
+using namespace engine_state;
+
+// The virtual-key code of F5 (reloads the scenarios in debug mode).
+constexpr std::int32_t kVkF5 = 116;
+
+// `a` is at or past `b` on the wrapping 32-bit millisecond clock.
+bool reached(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) >= 0;
+}
+
+}  // namespace
+
+CVelmira::CVelmira(Services services)
+    : messageBox_(services.messageBox),
+      ownDevice_(services.inputDevice ? nullptr : std::make_unique<CInputDeviceState>()),
+      ownCursorControl_(services.cursorControl ? nullptr : std::make_unique<CNullCursorControl>()),
+      cursorControl_(services.cursorControl ? services.cursorControl : ownCursorControl_.get()),
+      loader_(&log_),
+      input_(services.inputDevice ? *services.inputDevice : *ownDevice_),
+      keyConfig_(input_),
+      cursor_(*cursorControl_),
+      varTag_(variables_, log_, random_, &varHost_),
+      urlOpener_(openWebAddress) {
+    log_.setSink(std::move(services.logSink));
+    log_.setContext([this](std::size_t& depth, std::string& file) {
+        depth = callStack_.size();
+        file = caret_.file;
+    });
+    loader_.setCharset(processCharset());
+    macroFiles_ = {"macro.iet"};
+    buildTagTable();
+}
+
+CVelmira::~CVelmira() {
+    // (The debugger link, when it exists, is sent "EXIT" here.)
+}
+
+void CVelmira::log(int level, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    log_.vlogf(level, format, args);
+    va_end(args);
+}
+
+// ---- Start ----
+
+bool CVelmira::start(bool reset) {
+    CDynamicVariables& settings = CDynamicVariables::instance();
+    std::string boot = settings.getString("ini.Boot");
+    if (boot.empty()) boot = "main.iet";
+
+    // All modes off, without their events.
+    automode_ = false;
+    commandSkip_ = false;
+    controlSkip_ = false;
+    avoid_ = false;
+    debugSkipTarget_ = 0;
+    rclickRequest_ = hideRequest_ = backlogRequest_ = false;
+    messageLayer_.setAutomodeIndicatorOn(false);
+    keyConfig_.reset();
+    macroFiles_ = {"macro.iet"};
+    caret_ = CCaret(boot, 0);
+    callStack_.clear();
+    while (variables_.localScopeCount() > 0)
+        variables_.popLocalScope();
+    rclickFile_ = "rclick.iet";
+    rclickActive_ = false;
+    rclickDepth_ = 0;
+    log_.setMode(settings.getInt("ini.DebugMode"));
+    log_.setLevel(settings.getInt("ini.DebugLevel"));
+    deferredHandlers_.clear();
+    // (The event handler records of the layer events are cleared here.)
+    input_.setClickWaitRepeat(false);
+
+    if (!reset) {
+        variables_.setInt("s.bgmvol", 1000);
+        variables_.setInt("s.sevol", 1000);
+        variables_.setInt("s.videovol", 1000);
+        variables_.setInt("s.automodewait", 1000);
+        // Save data: "saveg.dat" and "system.dat" are loaded and their settings applied here
+        // once the save files exist.
+    }
+
+    setBuiltInSystemVariables(variables_, settings.getString("GameDataPath"),
+                              settings.getString("SaveDataPath"), input_.device().hasTouch(),
+                              kernelVersion());
+    alreadyReadPublished_ = 0;
+
+    std::string name = boot;
+    const bool failed = loader_.loadScenario(name);
+    caret_.file = name;
+    return failed;
+}
+
+// ---- Frame ----
+
+void CVelmira::queueFrameCallback(std::function<void()> callback) {
+    frameCallbacks_.push_back(std::move(callback));
+}
+
+void CVelmira::update(std::uint32_t now) {
+    // 1. Time. (Tweens advance here once they exist.)
+    now_ = now;
+    // 2. Input, unless a modal dialog owns the keyboard.
+    if (caret_.state != kDialog) input_.update(now);
+    // 3. (The display's layer update runs the layers' pointer events here.)
+    clickTaken_ = false;
+    rolloverTaken_ = false;
+    // 4-6. (Sounds, the debugger link and the debug server are served here.)
+    // 7. Per-frame callbacks.
+    if (!frameCallbacks_.empty()) {
+        std::vector<std::function<void()>> callbacks;
+        callbacks.swap(frameCallbacks_);
+        for (auto& callback : callbacks) {
+            if (callback)
+                callback();
+            else
+                log_.log(1, "An empty per-frame callback was queued.");
+        }
+    }
+    // 8. (Lua onEnterFrame.) 9. (Volumes.)
+    // 10. Cursor auto-hide.
+    cursor_.update(now);
+
+    // 11. Mode keys.
+    if (automode_) {
+        const std::int32_t off =
+            automodeStopByClick_ ? action::kAutomodeOffByClick : action::kAutomodeOff;
+        if (keyConfig_.isTriggered(off)) {
+            setAutomode(false, false);
+            return;
+        }
+    }
+    if (commandSkip_ && keyConfig_.isTriggered(action::kCommandSkipOff)) {
+        setCommandSkip(false, false);
+        return;
+    }
+    const bool held = keyConfig_.isHeld(action::kControlSkip);
+    if (held != controlSkip_) setControlSkip(held);
+
+    // 12. Avoid.
+    if (!avoidFile_.empty()) {
+        if (!avoid_) {
+            if (keyConfig_.isTriggered(action::kAvoidOn)) {
+                setAvoid(true);
+                return;
+            }
+        } else if (keyConfig_.isTriggered(action::kAvoidOff)) {
+            setAvoid(false);
+        }
+        if (avoid_) return;
+    }
+
+    // 13. The state loop.
+    bool waited = false;
+    while (true) {
+        if (waited && debugSkipTarget_ == 0) return;
+        if (!runStateStep(waited)) return;
+    }
+}
+
+// One pass of the state loop; false ends the frame.
+bool CVelmira::runStateStep(bool& waited) {
+    switch (caret_.state) {
+        case kRunning: {
+            if (!caret_.queue.empty()) {
+                caret_.block = std::move(caret_.queue.front());
+                caret_.queue.pop_front();
+                const CScriptBlock tag = caret_.block;
+                execTag(tag, false);
+            } else {
+                const CScriptBlocks* blocks = loader_.blocks(caret_.file);
+                if (blocks && caret_.index >= 0 &&
+                    static_cast<std::size_t>(caret_.index) < blocks->size()) {
+                    const std::int32_t index = caret_.index;
+                    const CScriptBlock tag = (*blocks)[static_cast<std::size_t>(index)];
+                    if (alreadyReadTracking_) trackAlreadyRead(caret_.file, index, tag);
+                    caret_.block = tag;
+                    ++caret_.index;
+                    execTag(tag, false);
+                } else {
+                    // The end of the file: back to the caller, or the end of the game.
+                    if (returnFromCall()) {
+                        setState(kExit);
+                        return false;
+                    }
+                    return true;
+                }
+            }
+            if (caret_.state == kExit) return false;
+            if (caret_.state != kRunning) waited = true;
+            return true;
+        }
+        case kClickWait:
+        case kStopped:
+        case kWaiting:
+            return waitingStep();
+        case kTransition:
+            if (keyConfig_.isTriggered(action::kDecide) || isSkipping()) {
+                // (The transition is completed at once here once transitions exist.)
+                restoreState();
+                variables_.setInt("s.clickskip", 1);
+                return true;
+            }
+            return false;
+        case kHidden:
+            if (keyConfig_.isTriggered(action::kEndHide)) {
+                restoreState();
+                messageLayer_.setHidden(false);
+                return true;
+            }
+            return false;
+        case kBacklog:
+            if (keyConfig_.isTriggered(action::kCloseBacklog)) {
+                restoreState();
+                messageLayer_.setHidden(false);
+                return true;
+            }
+            return false;
+        case kVideo:
+            // No video plays yet: the video no longer exists.
+            restoreState();
+            return true;
+        case kHttp:
+            // No HTTP request runs yet.
+            restoreState();
+            return true;
+        default:
+            // States 9-13 do nothing; state 14 waits for the window to quit.
+            return false;
+    }
+}
+
+// States 1, 3 and 4; false ends the frame.
+bool CVelmira::waitingStep() {
+    // 1. Debug skip.
+    if (debugSkipTarget_ != 0) {
+        if (caret_.index >= debugSkipTarget_ || caret_.state == kStopped) {
+            debugSkipTarget_ = 0;
+            // (The game is saved to memory and restored from it here, the display refreshed
+            // and the Lua debug-skip hook called, once save data exists.)
+        } else if (caret_.state == kWaiting) {
+            setState(kRunning);
+            return true;
+        }
+    }
+    // 2. (Key handlers of the layer events.) 3. (Screen direction.)
+    // 4. Right-click menu, hide, backlog, automode, command skip, debug reload.
+    if (modeStep()) return false;
+
+    const bool clickWait = caret_.state == kClickWait;
+    // 5. Click wait.
+    if (clickWait && (keyConfig_.isTriggered(action::kDecide) || isSkipping())) {
+        if (messageLayer_.isTextComplete()) {
+            if (caret_.anyWaitFlag()) variables_.setInt("s.clickskip", 1);
+            setState(kRunning);
+            return true;
+        }
+        messageLayer_.showAllText();
+        variables_.setInt("s.clickskip", 1);
+    }
+    // 6. Automode delay.
+    if (clickWait && !caret_.anyWaitFlag() && messageLayer_.isTextComplete() &&
+        caret_.waitUntil == 0 && automode_) {
+        caret_.waitUntil = now_ + static_cast<std::uint32_t>(variables_.getInt("s.automodewait"));
+        if (caret_.waitUntil == 0) caret_.waitUntil = 1;
+    }
+    // 7. A timed wait or the automode delay has passed. (With automode on, the syncse
+    // channels hold it while they play once; no sound plays yet.)
+    if (caret_.waitUntil != 0 && reached(now_, caret_.waitUntil)) {
+        setState(kRunning);
+        return true;
+    }
+    // 8. Wait conditions. No SE channel or video exists yet, so those waits are over.
+    if (caret_.state == kWaiting || (clickWait && caret_.anyWaitFlag())) {
+        const bool met = (caret_.waitText && messageLayer_.isTextComplete()) ||
+                         (caret_.waitText2 && messageLayer_.isClearComplete()) || caret_.waitSe ||
+                         caret_.waitVideo;
+        if (met) {
+            setState(kRunning);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The mode part of a wait; true when a mode took the frame.
+bool CVelmira::modeStep() {
+    if (!rclickActive_) {
+        if (rclickAllowed_ && (rclickRequest_ || keyConfig_.isTriggered(action::kRightClick))) {
+            rclickRequest_ = false;
+            const std::int32_t before = caret_.state;
+            if (!callTo(rclickFile_, "", false)) {
+                rclickActive_ = true;
+                rclickDepth_ = 0;
+                // The menu runs at once; its return brings the interrupted wait back.
+                if (before != kRunning) setState(kRunning);
+            }
+            return true;
+        }
+    } else if (rclickRequest_ || keyConfig_.isTriggered(action::kLeaveRightClick)) {
+        rclickRequest_ = false;
+        while (rclickDepth_ > 0 && !returnFromCall()) {
+        }
+        if (!jumpTo("leave", rclickFile_) && caret_.state != kRunning) setState(kRunning);
+        return true;
+    }
+    if (!rclickActive_ && hideAllowed_ && (hideRequest_ || keyConfig_.isTriggered(action::kHide))) {
+        hideRequest_ = false;
+        setState(kHidden);
+        messageLayer_.setHidden(true);
+        return true;
+    }
+    if (!rclickActive_ && backlogAllowed_ &&
+        (backlogRequest_ || keyConfig_.isTriggered(action::kBacklog))) {
+        backlogRequest_ = false;
+        // No backlog exists yet, so it has no page to open.
+        return false;
+    }
+    if (keyConfig_.isTriggered(action::kAutomodeOn)) {
+        setAutomode(true, false);
+        return true;
+    }
+    if (keyConfig_.isTriggered(action::kCommandSkipOn)) setCommandSkip(true, false);
+    if (log_.mode() != 0 && input_.isDownEdge(kVkF5)) reloadScenarios();
+    return false;
+}
+
+void CVelmira::reloadScenarios() {
+    loader_.clear();
+    for (CCaret& entry : callStack_)
+        loader_.loadScenario(entry.file);
+    loader_.loadScenario(caret_.file);
+    // (The display shows a reload notification here.)
+}
+
+void CVelmira::trackAlreadyRead(const std::string& file, std::int32_t index,
+                                const CScriptBlock& block) {
+    if (block.name == "alreadyread") return;
+    std::set<std::int32_t>& read = alreadyReadSets_[file];
+    if (read.insert(index).second) {
+        if (!unreadSkipAllowed_) setCommandSkip(false, false);
+        if (alreadyReadPublished_ == 1) {
+            alreadyReadPublished_ = 0;
+            variables_.setInt("s.status.alreadyread", 0);
+        }
+    } else if (alreadyReadPublished_ == 0) {
+        alreadyReadPublished_ = 1;
+        variables_.setInt("s.status.alreadyread", 1);
+    }
+}
+
+// ---- States ----
+
+bool CVelmira::saveStandIn(const char* /*what*/) {
+    // Save data does not exist yet: the autosave and the system data save happen here.
+    return false;
+}
+
+void CVelmira::setState(std::int32_t state) {
+    if (caret_.state == kLoading) return;
+    caret_.previousState = caret_.state;
+    caret_.state = state;
+    input_.setClickWaitRepeat(state == kClickWait);
+    switch (state) {
+        case kRunning:
+            // (Lua onClickWaitOut when leaving a click wait.)
+            caret_.waitUntil = 0;
+            caret_.clearWaitFlags();
+            // (The click-wait glyph is hidden here.)
+            break;
+        case kClickWait:
+            // (Lua onClickWaitIn.)
+            if (!isSkipping()) saveStandIn(autosaveMode_ == 2 ? "autosave.dat" : "");
+            break;
+        case kStopped:
+            if (!isSkipping()) saveStandIn(autosaveMode_ == 2 ? "autosave.dat" : "");
+            break;
+        case kHidden:
+        case kBacklog:
+            // (The hidein / backlogin handlers run here.)
+            break;
+        case kExit:
+            saveStandIn("");
+            break;
+        default:
+            break;
+    }
+}
+
+void CVelmira::restoreState() {
+    const std::int32_t leaving = caret_.state;
+    caret_.state = caret_.previousState;
+    input_.setClickWaitRepeat(caret_.state == kClickWait);
+    while (!deferredHandlers_.empty()) {
+        CScriptBlock record = std::move(deferredHandlers_.back());
+        deferredHandlers_.pop_back();
+        callHandler(record);
+    }
+    (void)leaving;  // (Leaving 5 or 6 runs the hideout / backlogout handler here.)
+}
+
+// ---- Tags ----
+
+void CVelmira::execTag(const CScriptBlock& original, bool skipFilter) {
+    if (original.name.empty()) return;
+    CScriptBlock tag = original;
+    std::vector<ExpandedAttribute> record;
+    expandAttributes(tag, variables_, log_.tracing() ? &record : nullptr);
+
+    if (log_.tracing() && !skipFilter && tag.name.front() != '\x0b' && log_.wants(3)) {
+        const std::string attributes = maskedAttributeTraceText(record);
+        if (tag.line > 0)
+            log(3, "%s(%d): [%s%s]", caret_.file.c_str(), tag.line, tag.name.c_str(),
+                attributes.c_str());
+        else if (tag.line == 0)
+            log(3, "[%s%s]", tag.name.c_str(), attributes.c_str());
+        else
+            log(3, "%s(%d): [%s%s]", tag.source.c_str(),
+                static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(tag.line)),
+                tag.name.c_str(), attributes.c_str());
+    }
+    // (The Lua tag filter may take the tag here.)
+
+    if (const CTagTable::Handler* handler = tags_.find(tag.name)) {
+        (*handler)(tag, skipFilter);
+        return;
+    }
+    // A macro: the newest macro file that has the label wins.
+    const std::vector<std::string> macroFiles = macroFiles_;
+    for (auto it = macroFiles.rbegin(); it != macroFiles.rend(); ++it) {
+        if (callTo(*it, tag.name, false)) continue;
+        if (CVelmiraVariables* scope = variables_.topLocalScope())
+            for (const auto& [name, value] : tag.attributes)
+                scope->setString(name, value);
+        return;
+    }
+    logTag(1, tag, engineText("未知のタグ、または未定義のマクロです。"));
+}
+
+// ---- Positions ----
+
+bool CVelmira::jumpTo(const std::string& label, const std::string& file) {
+    std::string name = file.empty() ? caret_.file : file;
+    if (loader_.loadScenario(name)) return true;
+    std::int32_t index = 0;
+    if (!label.empty()) {
+        const CLabelTable* labels = loader_.labels(name);
+        if (!labels) return true;
+        const auto it = labels->find(label);
+        if (it == labels->end()) return true;
+        index = it->second;
+    }
+    caret_.file = name;
+    caret_.index = index;
+    // (The click-wait glyph is hidden here.)
+    return false;
+}
+
+bool CVelmira::callTo(const std::string& file, const std::string& label, bool keepOnFailure) {
+    // The tags queued at the caller's position belong to it: they move with the pushed copy
+    // and come back on return, so none runs twice or inside the callee.
+    callStack_.push_back(caret_);
+    caret_.queue.clear();
+    const bool failed = jumpTo(label, file);
+    if (failed) {
+        caret_.queue = std::move(callStack_.back().queue);
+        callStack_.back().queue.clear();
+        if (!keepOnFailure) {
+            callStack_.pop_back();
+            return true;
+        }
+    }
+    if (rclickActive_) ++rclickDepth_;
+    variables_.pushLocalScope();
+    return failed;
+}
+
+bool CVelmira::returnFromCall() {
+    if (callStack_.empty()) return true;
+    caret_ = std::move(callStack_.back());
+    callStack_.pop_back();
+    input_.setClickWaitRepeat(caret_.state == kClickWait);
+    if (rclickActive_) {
+        if (rclickDepth_ > 0)
+            --rclickDepth_;
+        else
+            rclickActive_ = false;
+    }
+    variables_.popLocalScope();
+    return false;
+}
+
+bool CVelmira::callHandler(const CScriptBlock& record) {
+    if (record.name.empty()) return true;
+    // (The Lua event filter may take the event here.)
+    if (record.hasAttribute("file") || record.hasAttribute("label")) {
+        const std::int32_t before = caret_.state;
+        const std::string& call = record.attribute("call");
+        const bool failed =
+            (call.empty() || call == "0")
+                ? jumpTo(record.attribute("label"), record.attribute("file"))
+                : callTo(record.attribute("file"), record.attribute("label"), false);
+        if (failed) return true;
+        // A position moved while the engine stood still must run from there; a call's
+        // return brings the interrupted wait back.
+        if (before == kClickWait || before == kStopped || before == kWaiting) setState(kRunning);
+    }
+    if (record.hasAttribute("handler")) {
+        CScriptBlock handler(record.attribute("handler"));
+        handler.attributes = record.attributes;
+        caret_.queue.push_back(std::move(handler));
+    }
+    return false;
+}
+
+// ---- Window ----
+
+bool CVelmira::onWindowButton(int button) {
+    // The window-button event records do not exist yet: nothing handles a button.
+    (void)button;
+    return false;
+}
+
+void CVelmira::onCloseButton() {
+    if (onWindowButton(0)) return;
+    setState(kExit);
+}
+
+// ---- Modes ----
+
+bool CVelmira::isSkipping() const {
+    return (skipAllowed_ && (commandSkip_ || controlSkip_)) || debugSkipTarget_ != 0;
+}
+
+void CVelmira::setAutomode(bool on, bool force) {
+    if (on && !automodeAllowed_ && !force) return;
+    if (on == automode_) return;
+    automode_ = on;
+    messageLayer_.setAutomodeIndicatorOn(on);
+    variables_.setInt("s.status.automode", on ? 1 : 0);
+    if (!on && !caret_.anyWaitFlag()) caret_.waitUntil = 0;
+    // (The automodein / automodeout handler runs here.)
+}
+
+void CVelmira::setCommandSkip(bool on, bool force) {
+    if (on && !skipAllowed_ && !force) return;
+    if (on == commandSkip_) return;
+    commandSkip_ = on;
+    variables_.setInt("s.status.commandskip", on ? 1 : 0);
+    // (The commandskipin / commandskipout handler runs here.)
+}
+
+void CVelmira::setControlSkip(bool on) {
+    if (on == controlSkip_) return;
+    controlSkip_ = on;
+    variables_.setInt("s.status.controlskip", on ? 1 : 0);
+    // (The controlskipin / controlskipout handler runs here.)
+}
+
+void CVelmira::setAvoid(bool on) {
+    if (on == avoid_) return;
+    avoid_ = on;
+    // (The avoid image is shown or removed and the sounds muted or restored here.)
+    variables_.setInt("s.status.avoid", on ? 1 : 0);
+}
+
+}  // namespace velmira

@@ -1,0 +1,232 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/caret.h"
+#include "engine/engine_log.h"
+#include "engine/native_module.h"
+#include "engine/stand_in_message_layer.h"
+#include "engine/tag_table.h"
+#include "engine/var_random.h"
+#include "engine/var_tag.h"
+#include "input/cursor.h"
+#include "input/key_config.h"
+#include "input/velmira_input.h"
+#include "script/scenario_loader.h"
+#include "value/velmira_variables.h"
+
+namespace velmira {
+
+class IMessageBox;
+
+// The engine object: it owns the running game's subsystems, keeps the execution position and
+// the call stack, and runs the scenario one frame at a time.
+class CVelmira {
+public:
+    using CCaret = velmira::CCaret;
+    // Receives every finished log line (no line feed) in the scenario charset.
+    using LogSink = CEngineLog::Sink;
+    // Opens a web address (UTF-8) in the user's browser; true on failure.
+    using UrlOpener = std::function<bool(const std::string& url)>;
+
+    // What the engine needs from the program around it. Null members get harmless stand-ins
+    // (no messages shown, no input, no cursor).
+    struct Services {
+        LogSink logSink;
+        IMessageBox* messageBox = nullptr;
+        IInputDevice* inputDevice = nullptr;
+        ICursorControl* cursorControl = nullptr;
+    };
+
+    explicit CVelmira(Services services);
+    ~CVelmira();
+    CVelmira(const CVelmira&) = delete;
+    CVelmira& operator=(const CVelmira&) = delete;
+
+    // ---- The runner's interface ----
+    // Resets the scenario state and loads the boot file (ini.Boot). `reset` false is the first
+    // start (it also sets the volume defaults and loads the save files). True on failure.
+    bool start(bool reset);
+    // One frame at engine time `now` (milliseconds).
+    void update(std::uint32_t now);
+    int state() const { return caret_.state; }
+    CVelmiraVariables& variables() { return variables_; }
+    // Skipping is allowed and command or control skip is on, or a debug skip runs.
+    bool isSkipping() const;
+    // The window's button `button` (0 close, 1 maximise, 2 minimise) was pressed; true when
+    // the scenario handled it.
+    bool onWindowButton(int button);
+    // The close button: the window-button path first; when nothing handles it, the game
+    // ends (state 14).
+    void onCloseButton();
+    // Log lines up to `level` always go to the sink, whatever the debug settings say (-1:
+    // follow the debug settings).
+    void setLogLevelOverride(int level) { log_.setLevelOverride(level); }
+
+    // ---- Execution ----
+    void setState(std::int32_t state);
+    void restoreState();
+    void execTag(const CScriptBlock& tag, bool skipFilter);
+    // True on failure; the position is unchanged then.
+    bool jumpTo(const std::string& label, const std::string& file);
+    bool callTo(const std::string& file, const std::string& label, bool keepOnFailure);
+    // True when the call stack was empty.
+    bool returnFromCall();
+    // Runs an event record (attributes file, label, call, handler); true when nothing moved.
+    bool callHandler(const CScriptBlock& record);
+    void enqueueTag(CScriptBlock tag) { caret_.queue.push_back(std::move(tag)); }
+    // Runs `callback` once at the start of the next frame.
+    void queueFrameCallback(std::function<void()> callback);
+
+    // ---- Log ----
+    void log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void logTag(int level, const CScriptBlock& tag, std::string_view message) {
+        log_.logTag(level, tag, message);
+    }
+    CEngineLog& engineLog() { return log_; }
+
+    // ---- Modes ----
+    void setAutomode(bool on, bool force);
+    void setCommandSkip(bool on, bool force);
+    void setControlSkip(bool on);
+    void setAvoid(bool on);
+    bool isAutomode() const { return automode_; }
+    bool isCommandSkip() const { return commandSkip_; }
+    bool isControlSkip() const { return controlSkip_; }
+    bool isAvoid() const { return avoid_; }
+    bool isRightClickActive() const { return rclickActive_; }
+
+    // ---- Inspection (the window, the tests) ----
+    const CCaret& caret() const { return caret_; }
+    const std::deque<CCaret>& callStack() const { return callStack_; }
+    const std::vector<std::string>& macroFiles() const { return macroFiles_; }
+    const CTagTable& tagTable() const { return tags_; }
+    CStandInMessageLayer& messageLayer() { return messageLayer_; }
+    CVelmiraInput& input() { return input_; }
+    CVelmiraKeyConfig& keyConfig() { return keyConfig_; }
+    CCursorAutoHide& cursor() { return cursor_; }
+    CScenarioLoader& scenarios() { return loader_; }
+    // The window title set by `caption` (scenario charset).
+    const std::string& caption() const { return caption_; }
+    std::uint32_t now() const { return now_; }
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+
+private:
+    class CEngineVarTagHost : public CSystemVarTagHost {};
+
+    void buildTagTable();
+    CTagTable::SharedHandler standInHandler();
+
+    // Frame parts.
+    bool runStateStep(bool& waited);
+    bool waitingStep();
+    bool modeStep();
+    void trackAlreadyRead(const std::string& file, std::int32_t index, const CScriptBlock& block);
+    void reloadScenarios();
+    bool saveStandIn(const char* what);
+
+    // Tag handlers.
+    void tagGoto(const CScriptBlock& tag);
+    void tagTag(const CScriptBlock& tag, bool skipFilter);
+    void tagStop(const CScriptBlock& tag);
+    void tagJump(const CScriptBlock& tag);
+    void tagCall(const CScriptBlock& tag);
+    void tagReturn(const CScriptBlock& tag);
+    void tagExit(const CScriptBlock& tag);
+    void tagCallNative(const CScriptBlock& tag);
+    void tagDebug(const CScriptBlock& tag);
+    void tagDebugPrint(const CScriptBlock& tag);
+    void tagDebugReload(const CScriptBlock& tag);
+    void tagCaption(const CScriptBlock& tag);
+    void tagOpenBrowser(const CScriptBlock& tag);
+    void tagRclick(const CScriptBlock& tag);
+    void tagAvoid(const CScriptBlock& tag);
+    void tagReset(const CScriptBlock& tag);
+    void tagClickWait(const CScriptBlock& tag);
+    void tagWait(const CScriptBlock& tag);
+    void tagPrint(const CScriptBlock& tag);
+    void tagAutomode(const CScriptBlock& tag);
+    void tagSkip(const CScriptBlock& tag);
+    void tagAlreadyRead(const CScriptBlock& tag);
+    void tagHide(const CScriptBlock& tag);
+    void tagExec(const CScriptBlock& tag);
+    void tagCondition(const CScriptBlock& tag);
+    void tagMacroAdd(const CScriptBlock& tag);
+    void tagMacroDel(const CScriptBlock& tag);
+    void tagFile(const CScriptBlock& tag);
+    void tagKeyconfig(const CScriptBlock& tag);
+    void tagMouse(const CScriptBlock& tag);
+
+    // Services.
+    IMessageBox* messageBox_;
+    std::unique_ptr<IInputDevice> ownDevice_;
+    std::unique_ptr<ICursorControl> ownCursorControl_;
+    ICursorControl* cursorControl_;
+
+    CEngineLog log_;
+    CVelmiraVariables variables_;
+    CScenarioLoader loader_;
+    CVelmiraInput input_;
+    CVelmiraKeyConfig keyConfig_;
+    CCursorAutoHide cursor_;
+    CRandomGenerator random_;
+    CEngineVarTagHost varHost_;
+    CVarTag varTag_;
+    CNativeModules nativeModules_;
+    CStandInMessageLayer messageLayer_;
+    CTagTable tags_;
+    std::set<std::string> standInLogged_;
+    UrlOpener urlOpener_;
+
+    // Position.
+    CCaret caret_;
+    std::deque<CCaret> callStack_;
+    std::vector<std::string> macroFiles_;
+    std::vector<std::function<void()>> frameCallbacks_;
+    std::deque<CScriptBlock> deferredHandlers_;
+    std::unordered_map<std::string, std::set<std::int32_t>> alreadyReadSets_;
+
+    // Modes.
+    bool automode_ = false;
+    bool automodeAllowed_ = true;
+    bool automodeStopByClick_ = false;
+    bool automodeStopByStop_ = false;
+    std::vector<std::string> syncSeChannels_;
+    bool skipAllowed_ = true;
+    bool commandSkip_ = false;
+    bool controlSkip_ = false;
+    bool unreadSkipAllowed_ = false;
+    bool avoid_ = false;
+    std::string avoidFile_;
+    std::int32_t avoidWindowButtonMode_ = 0;
+    std::string rclickFile_ = "rclick.iet";
+    bool rclickAllowed_ = true;
+    bool rclickActive_ = false;
+    std::int32_t rclickDepth_ = 0;
+    bool rclickRequest_ = false;
+    bool hideRequest_ = false;
+    bool backlogRequest_ = false;
+    bool hideAllowed_ = true;
+    std::vector<std::string> hiddenLayers_;
+    bool backlogAllowed_ = true;
+    bool alreadyReadTracking_ = false;
+    std::int32_t alreadyReadPublished_ = 0;
+    std::int32_t debugSkipTarget_ = 0;
+    std::int32_t autosaveMode_ = 0;
+
+    std::uint32_t now_ = 0;
+    std::string caption_;
+    bool clickTaken_ = false;
+    bool rolloverTaken_ = false;
+};
+
+}  // namespace velmira
