@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "common/int32.h"
 
@@ -186,6 +189,13 @@ std::string launcherHelp() {
            "  --help              show this help and exit\n"
            "  --version           show the version and exit\n"
            "  --                  pass every later argument to the game\n";
+}
+
+std::string absoluteFromHere(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path == "-") return path;
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer)) return path;
+    return std::string(buffer) + "/" + path;
 }
 
 }  // namespace velmira

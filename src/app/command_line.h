@@ -46,4 +46,8 @@ LauncherParse parseLauncherOptions(const std::vector<std::string>& args);
 
 std::string launcherHelp();
 
+// `path` made absolute against the current working directory (launcher paths are the
+// user's, and start-up moves into the game folder).
+std::string absoluteFromHere(const std::string& path);
+
 }  // namespace velmira

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "script/ini.h"
 #include "common/charset.h"
 #include "fs/file.h"
 #include "fs/fs_utils.h"
@@ -16,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/system_folders.h"
 #include "platform/text_codec.h"
+#include "script/ini.h"
 #include "value/dynamic_variables.h"
 
 namespace velmira {

@@ -1,0 +1,118 @@
+#include "app/headless_runner.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/frame_pacer.h"
+#include "app/startup.h"
+#include "app/variable_dump.h"
+#include "common/charset.h"
+#include "engine/velmira.h"
+#include "platform/clock.h"
+#include "platform/headless/scripted_input.h"
+#include "platform/headless/virtual_clock.h"
+#include "platform/input_events.h"
+#include "platform/message_box.h"
+#include "platform/text_codec.h"
+
+namespace velmira {
+
+namespace {
+
+// The engine log as UTF-8 lines in a file or on standard error.
+class CLogFile {
+public:
+    bool open(const std::string& path) {
+        if (path == "-") {
+            file_ = stderr;
+            return false;
+        }
+        file_ = std::fopen(path.c_str(), "wb");
+        owned_ = file_ != nullptr;
+        return file_ == nullptr;
+    }
+    ~CLogFile() {
+        if (owned_) std::fclose(file_);
+    }
+    void write(std::string_view line) {
+        if (!file_) return;
+        const std::string text = charsetToUtf8Lossy(line, processCharset());
+        std::fwrite(text.data(), 1, text.size(), file_);
+        std::fputc('\n', file_);
+        std::fflush(file_);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;
+};
+
+// Installs a virtual clock for the life of the run.
+class CClockScope {
+public:
+    CClockScope() { setClock(&clock_); }
+    ~CClockScope() { setClock(nullptr); }
+
+private:
+    CVirtualClock clock_;
+};
+
+}  // namespace
+
+int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
+    CScriptedInput script;
+    if (options.input) {
+        std::string error;
+        if (script.load(*options.input, error)) {
+            std::fprintf(stderr, "velmira: %s: %s\n", options.input->c_str(), error.c_str());
+            return 2;
+        }
+    }
+    CLogFile logFile;
+    if (options.log && logFile.open(*options.log)) {
+        std::fprintf(stderr, "velmira: cannot write the log to '%s'\n", options.log->c_str());
+        return 2;
+    }
+
+    CClockScope clockScope;
+    CInputDeviceState device;
+    CVelmira::Services services;
+    if (options.log) services.logSink = [&logFile](std::string_view line) { logFile.write(line); };
+    services.messageBox = &messageBox;
+    services.inputDevice = &device;
+    auto engine = std::make_unique<CVelmira>(std::move(services));
+    if (options.log) engine->setLogLevelOverride(options.logLevel);
+
+    int status = 0;
+    if (engine->start(false)) {
+        messageBox.show("起動エラー", bootFailureText(), MessageIcon::Error);
+        status = 1;
+    } else {
+        CFps fps;
+        for (std::int64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
+            fps.wait();
+            for (const InputEvent& event : script.eventsFor(static_cast<std::uint32_t>(frame))) {
+                device.apply(event);
+                if (event.type == InputEventType::Wheel) {
+                    engine->input().onWheel(event.code);
+                } else if (event.type == InputEventType::PointerMove) {
+                    engine->cursor().onPointerMoved(fps.now());
+                } else if (event.type == InputEventType::Close) {
+                    engine->onCloseButton();
+                }
+            }
+            engine->update(fps.now());
+            // Drawing joins here; late frames are not drawn.
+            if (engine->state() == 14) break;
+            fps.setUnthrottled(engine->isSkipping());
+        }
+    }
+    if (options.dumpVars && writeDump(*options.dumpVars, dumpVariables(&engine->variables()))) {
+        std::fprintf(stderr, "velmira: cannot write the variables to '%s'\n",
+                     options.dumpVars->c_str());
+        if (status == 0) status = 1;
+    }
+    return status;
+}
+
+}  // namespace velmira

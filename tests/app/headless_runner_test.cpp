@@ -1,0 +1,82 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "run_velmira.h"
+
+namespace velmira {
+namespace {
+
+using test::RunResult;
+using test::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Runs a one-file UTF-8 game headless with the given extra launcher options.
+class HeadlessRunnerTest : public ::testing::Test {
+protected:
+    TempDir game, home;
+    RunResult run(const std::string& scenario, std::vector<std::string> options,
+                  const std::string& input = "") {
+        game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+        game.write("main.iet", scenario);
+        std::vector<std::string> args = {"--headless", "--dump-vars", "-"};
+        if (!input.empty()) {
+            home.write("input.txt", input);
+            args.insert(args.end(), {"--input", home.path() + "/input.txt"});
+        }
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(game.path());
+        return test::runVelmira(args,
+                                {"XDG_RUNTIME_DIR=" + home.path(),
+                                 "XDG_DATA_HOME=" + home.path() + "/data", "HOME=" + home.path()},
+                                home.path());
+    }
+};
+
+TEST_F(HeadlessRunnerTest, TheGameEndsAtTheEndOfItsBootFile) {
+    // No --frames: the run lasts until the game ends.
+    const RunResult r = run("[var name=\"x\" data=\"1\"]\n[var name=\"s.k\" data=\"a\\b\"]\n", {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\nx=1\n"));
+    EXPECT_THAT(r.out, HasSubstr("\ns.engineversion=2920\n"));
+    EXPECT_THAT(r.out, HasSubstr("\nini.Charset=UTF-8\n"));
+}
+
+TEST_F(HeadlessRunnerTest, ClickWaitsEndOnScriptedInput) {
+    const std::string scenario = "ここで待つ@\n[var name=\"after\" data=\"1\"]\n[stop]\n";
+    const RunResult idle = run(scenario, {"--frames", "30"});
+    EXPECT_EQ(idle.status, 0) << idle.err;
+    EXPECT_THAT(idle.out, Not(HasSubstr("\nafter=1\n")));
+
+    // Enter (virtual-key 13), and a left click, each end a click wait.
+    EXPECT_THAT(run(scenario, {"--frames", "30"}, "5 key 13 down\n6 key 13 up\n").out,
+                HasSubstr("\nafter=1\n"));
+    EXPECT_THAT(run(scenario, {"--frames", "30"}, "# a click\n5 click 10 10\n").out,
+                HasSubstr("\nafter=1\n"));
+}
+
+TEST_F(HeadlessRunnerTest, CloseButtonEndsTheGame) {
+    const RunResult r = run("[stop]\n", {"--frames", "1000000"}, "3 close\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(HeadlessRunnerTest, LogGoesToTheRequestedFileInUtf8) {
+    const RunResult r =
+        run("[nosuchtag a=\"1\"]\n[debugprint level=\"2\" data=\"こんにちは\"]\n", {"--log", "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("未知のタグ、または未定義のマクロです。"));
+    EXPECT_THAT(r.err, HasSubstr("こんにちは"));
+    const RunResult quiet = run("[nosuchtag]\n[debugprint level=\"2\" data=\"hello\"]\n",
+                                {"--log", "-", "--log-level", "1"});
+    EXPECT_THAT(quiet.err, HasSubstr("未知のタグ"));
+    EXPECT_THAT(quiet.err, Not(HasSubstr("hello")));
+}
+
+TEST_F(HeadlessRunnerTest, AMalformedInputScriptIsRefused) {
+    const RunResult r = run("x@\n", {"--frames", "5"}, "5 key 13 sideways\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("line 1"));
+}
+
+}  // namespace
+}  // namespace velmira
