@@ -7,5 +7,5 @@ cd "$root"
 
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMIRA_TESTS=OFF >/dev/null
-cmake --build build/release --target velmira
+cmake --build build/release --target velmira velmira-pack velmira-script
 exec build/release/velmira "$@" demo
