@@ -148,11 +148,7 @@ std::string CEngineLog::takePendingDebugText() {
 }
 
 std::string engineText(std::string_view utf8) {
-    const int charset = processCharset();
-    if (charset != kCharsetUtf8) {
-        if (auto converted = utf8ToCharset(utf8, charset)) return *converted;
-    }
-    return std::string(utf8);
+    return fixedTextInProcessCharset(utf8);
 }
 
 }  // namespace velmira

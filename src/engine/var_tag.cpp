@@ -117,14 +117,7 @@ void CVarTag::execute(const CScriptBlock& tag) {
 }
 
 void CVarTag::reportError(const CScriptBlock& tag, std::string_view utf8Message) {
-    const int charset = processCharset();
-    if (charset != kCharsetUtf8) {
-        if (auto converted = utf8ToCharset(utf8Message, charset)) {
-            log_.logTag(IScenarioLog::kError, tag, *converted);
-            return;
-        }
-    }
-    log_.logTag(IScenarioLog::kError, tag, utf8Message);
+    log_.logTag(IScenarioLog::kError, tag, fixedTextInProcessCharset(utf8Message));
 }
 
 void CVarTag::storeArray(const std::string& name, const std::vector<std::string>& elements) {

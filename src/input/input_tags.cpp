@@ -7,13 +7,14 @@
 #include "input/cursor.h"
 #include "input/key_config.h"
 #include "input/velmira_input.h"
+#include "platform/text_codec.h"
 #include "script/script_block.h"
 
 namespace velmira {
 
 void keyconfigTag(const CScriptBlock& tag, ITagLog& log, CKeyConfig& config) {
     if (!tag.hasAttribute("role")) {
-        log.logTag(1, tag, kKeyconfigRoleMissing);
+        log.logTag(1, tag, fixedTextInProcessCharset(kKeyconfigRoleMissing));
         return;
     }
     const std::int32_t role = atoi32(tag.attribute("role"));

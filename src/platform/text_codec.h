@@ -49,4 +49,8 @@ std::optional<std::string> charsetToUtf8(std::string_view in, int charset);
 std::optional<std::string> utf8ToCharset(std::string_view in, int charset);
 std::string charsetToUtf8Lossy(std::string_view in, int charset);
 
+// One of the engine's fixed texts (kept in UTF-8 in the source) in the process charset, for
+// logs and scenario variables; unchanged when it cannot be converted.
+std::string fixedTextInProcessCharset(std::string_view utf8);
+
 }  // namespace velmira

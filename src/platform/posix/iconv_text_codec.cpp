@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "common/charset.h"
 #include "platform/text_codec.h"
 #include "platform/utf8.h"
 
@@ -280,6 +281,14 @@ std::string charsetToUtf8Lossy(std::string_view in, int charset) {
     const Encoding from = encodingOfCharset(charset);
     if (from == Encoding::Utf8 && isValidUtf8(in)) return std::string(in);
     return textCodec().convertLossy(in, from, Encoding::Utf8);
+}
+
+std::string fixedTextInProcessCharset(std::string_view utf8) {
+    const int charset = processCharset();
+    if (charset != kCharsetUtf8) {
+        if (auto converted = utf8ToCharset(utf8, charset)) return *converted;
+    }
+    return std::string(utf8);
 }
 
 }  // namespace velmira
