@@ -5,7 +5,7 @@
 
 #include "engine/var_file_functions.h"
 #include "engine/var_tag_fixture.h"
-#include "fs/temp_dir.h"
+#include "support/temp_dir.h"
 #include "value/dynamic_variables.h"
 
 namespace velmira::test {

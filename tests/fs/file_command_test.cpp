@@ -8,7 +8,7 @@
 
 #include "fs/magic_paths.h"
 #include "fs/save_folder.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace velmira {
 namespace {

@@ -12,7 +12,7 @@
 #include "fs/fs_utils.h"
 #include "fs/pack_file.h"
 #include "fs/velmira_pack_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace velmira {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fs/velmira_pack_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace velmira {
 namespace {

@@ -7,7 +7,7 @@
 #include "fs/archive_index.h"
 #include "fs/file_command.h"
 #include "fs/pack_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace velmira {
 namespace {

@@ -17,7 +17,7 @@
 #include "fs/fs_utils.h"
 #include "fs/pack_path.h"
 #include "fs/velmira_pack_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace velmira {
 namespace {

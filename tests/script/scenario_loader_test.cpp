@@ -10,7 +10,7 @@
 #include "common/charset.h"
 #include "script/compiled_scenario.h"
 #include "script/scenario_log.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace velmira {
 namespace {

@@ -11,7 +11,7 @@
 #include "common/charset.h"
 #include "platform/text_codec.h"
 #include "script/scenario_loader.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace velmira {
 namespace {

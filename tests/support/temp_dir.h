@@ -13,7 +13,7 @@ class TempDir {
 public:
     TempDir() {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmira-script-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "velmira-test-XXXXXX").string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~TempDir() {
