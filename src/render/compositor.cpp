@@ -1,0 +1,75 @@
+#include "render/compositor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/blend_sse2.h"
+
+namespace velmira {
+
+namespace {
+
+// The part of the source that lands on the target: target x0..x1, y0..y1 (exclusive ends).
+struct CClip {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+CClip clipTo(const ISurface& target, int left, int top, const ISurface& source) {
+    // 64-bit ends: a layer far off screen must not wrap into view.
+    const long long right = static_cast<long long>(left) + source.width();
+    const long long bottom = static_cast<long long>(top) + source.height();
+    CClip c;
+    c.x0 = std::max(left, 0);
+    c.y0 = std::max(top, 0);
+    c.x1 = static_cast<int>(std::min<long long>(right, target.width()));
+    c.y1 = static_cast<int>(std::min<long long>(bottom, target.height()));
+    return c;
+}
+
+}  // namespace
+
+void blendSurface(ISurface& target, int left, int top, ISurface& source, CBlendSettings settings) {
+    settings.sourceFormat = source.format();
+    settings.targetFormat = target.format();
+    if (settings.sourceFormat == kSurfaceFormatMask || settings.targetFormat == kSurfaceFormatMask)
+        return;
+    const CClip clip = clipTo(target, left, top, source);
+    if (clip.empty()) return;
+    target.lock();
+    source.lock();
+    const bool vector = settings.mode == kBlendNormal && settings.targetFormat == 1 &&
+                        (settings.sourceFormat == 2 || settings.masked);
+    const int count = clip.x1 - clip.x0;
+    for (int y = clip.y0; y < clip.y1; ++y) {
+        std::uint8_t* t = target.row(y);
+        const std::uint8_t* s = source.row(y - top);
+        if (t == nullptr || s == nullptr) return;
+        t += static_cast<std::size_t>(clip.x0) * 4;
+        s += static_cast<std::size_t>(clip.x0 - left) * 4;
+        if (vector) {
+            blendNormalAlphaOntoOpaqueSse2(t, s, count, settings.alpha);
+        } else {
+            blendRowScalar(t, s, count, settings);
+        }
+    }
+}
+
+void copySurface(ISurface& target, int left, int top, ISurface& source) {
+    const int bpp = target.bytesPerPixel();
+    if (bpp != source.bytesPerPixel()) return;
+    target.lock();
+    source.lock();
+    if (target.row(0) == nullptr || source.row(0) == nullptr) return;
+    const CClip clip = clipTo(target, left, top, source);
+    if (clip.x0 != 0 || clip.y0 != 0 || clip.x1 != target.width() || clip.y1 != target.height())
+        target.clear();
+    if (clip.empty()) return;
+    const std::size_t bytes = static_cast<std::size_t>(clip.x1 - clip.x0) * bpp;
+    for (int y = clip.y0; y < clip.y1; ++y) {
+        std::memcpy(target.row(y) + static_cast<std::size_t>(clip.x0) * bpp,
+                    source.row(y - top) + static_cast<std::size_t>(clip.x0 - left) * bpp, bytes);
+    }
+}
+
+}  // namespace velmira
