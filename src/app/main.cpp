@@ -6,8 +6,10 @@
 #include "app/headless_runner.h"
 #include "app/startup.h"
 #include "app/variable_dump.h"
+#include "app/window_runner.h"
 #include "platform/message_box.h"
 #include "platform/system_folders.h"
+#include "platform/window.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -46,9 +48,7 @@ int main(int argc, char** argv) {
         return runHeadless(options, *messageBox);
     }
     if (started.outcome == StartupOutcome::Run) {
-        std::fprintf(stderr,
-                     "velmira: start-up complete; this build has no game window yet "
-                     "(try --headless)\n");
+        return runWindowed(options, *messageBox, createSdlWindow());
     }
     int status = started.outcome == StartupOutcome::BootFailed ? 1 : 0;
     if (started.published && options.dumpVars &&

@@ -86,7 +86,8 @@ void CVelmira::tagExec(const CScriptBlock& tag) {
     } else if (command == "skip") {
         setCommandSkip(hasMode ? isOn(tag, "mode") : !commandSkip_, true);
     } else if (command == "fullscreen" || command == "minimize") {
-        // (The main window toggles fullscreen or minimises once the window issue is in.)
+        // The main window toggles fullscreen or minimises; without a window nothing happens.
+        if (windowCommand_) windowCommand_(command);
     }
 }
 

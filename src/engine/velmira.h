@@ -37,6 +37,8 @@ public:
     using LogSink = CEngineLog::Sink;
     // Opens a web address (UTF-8) in the user's browser; true on failure.
     using UrlOpener = std::function<bool(const std::string& url)>;
+    // Carries out `exec command="fullscreen"` or `"minimize"` on the main window.
+    using WindowCommandHandler = std::function<void(const std::string& command)>;
 
     // What the engine needs from the program around it. Null members get harmless stand-ins
     // (no messages shown, no input, no cursor).
@@ -119,6 +121,9 @@ public:
     const std::string& caption() const { return caption_; }
     std::uint32_t now() const { return now_; }
     void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    void setWindowCommandHandler(WindowCommandHandler handler) {
+        windowCommand_ = std::move(handler);
+    }
 
 private:
     class CEngineVarTagHost : public CSystemVarTagHost {};
@@ -186,6 +191,7 @@ private:
     CTagTable tags_;
     std::set<std::string> standInLogged_;
     UrlOpener urlOpener_;
+    WindowCommandHandler windowCommand_;
 
     // Position.
     CCaret caret_;

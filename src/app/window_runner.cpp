@@ -1,0 +1,237 @@
+#include "app/window_runner.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "app/startup.h"
+#include "app/variable_dump.h"
+#include "common/charset.h"
+#include "engine/velmira.h"
+#include "input/cursor.h"
+#include "platform/message_box.h"
+#include "platform/text_codec.h"
+#include "value/dynamic_variables.h"
+
+namespace velmira {
+
+namespace {
+
+constexpr std::int32_t kVkReturn = 13;
+constexpr std::int32_t kVkAlt = 18;
+constexpr std::int32_t kVkF4 = 115;
+constexpr int kEngineExit = 14;
+
+// The engine's cursor calls, carried out by the window.
+class CWindowCursorControl : public ICursorControl {
+public:
+    explicit CWindowCursorControl(IWindow& window) : window_(window) {}
+    void showCursor(bool visible) override { window_.showCursor(visible); }
+    void warpPointer(std::int32_t x, std::int32_t y) override { window_.warpPointer(x, y); }
+
+private:
+    IWindow& window_;
+};
+
+}  // namespace
+
+CWindowRunner::CWindowRunner(IWindow& window, CVelmira& engine, CInputDeviceState& device,
+                             Settings settings)
+    : window_(window),
+      engine_(engine),
+      device_(device),
+      settings_(settings),
+      aspect_(settings.gameHeight > 0
+                  ? static_cast<float>(settings.gameWidth) / static_cast<float>(settings.gameHeight)
+                  : 0.0f) {
+    window_.clientSize(clientWidth_, clientHeight_);
+    device_.setClientSize(clientWidth_, clientHeight_);
+    fitStage(clientWidth_, clientHeight_);
+    engine_.setWindowCommandHandler([this](const std::string& command) {
+        if (command == "fullscreen") {
+            toggleFullscreen();
+        } else if (command == "minimize") {
+            window_.minimize();
+        }
+    });
+}
+
+bool CWindowRunner::handle(const WindowEvent& event) {
+    switch (event.kind) {
+        case WindowEvent::Kind::Input: {
+            const InputEvent& input = event.input;
+            if (settings_.screenSaver && screenSaver_.ends(input)) return true;
+            // Alt+Enter and Alt+F4 belong to the window: they are checked before the key
+            // reaches the device state (which knows whether Alt is held).
+            if (input.type == InputEventType::KeyDown && device_.isKeyDown(kVkAlt)) {
+                if (input.code == kVkReturn) {
+                    if (!engine_.onWindowButton(1)) toggleFullscreen();
+                } else if (input.code == kVkF4) {
+                    engine_.onCloseButton();
+                }
+            }
+            device_.apply(input);
+            if (input.type == InputEventType::Wheel) {
+                engine_.input().onWheel(input.code);
+            } else if (input.type == InputEventType::PointerMove) {
+                engine_.cursor().onPointerMoved(engine_.now());
+            }
+            return false;
+        }
+        case WindowEvent::Kind::Close:
+            engine_.onCloseButton();
+            return false;
+        case WindowEvent::Kind::Resized:
+            onResized(event.width, event.height);
+            return false;
+        case WindowEvent::Kind::Maximized:
+            // A scenario that handles the maximise button keeps the window as it was;
+            // otherwise maximising means fullscreen unless the game allows an ordinary
+            // maximised window.
+            if (engine_.onWindowButton(1)) {
+                window_.restore();
+            } else if (engine_.variables().getInt("s.enablemaximizedwindow") == 0) {
+                window_.restore();
+                toggleFullscreen();
+            }
+            return false;
+        case WindowEvent::Kind::Minimized:
+            if (engine_.onWindowButton(2)) window_.restore();
+            return false;
+        case WindowEvent::Kind::Restored:
+        case WindowEvent::Kind::Shown:
+        case WindowEvent::Kind::Exposed:
+            needsPresent_ = true;
+            return false;
+        case WindowEvent::Kind::Hidden:
+            return false;
+    }
+    return false;
+}
+
+void CWindowRunner::onResized(std::int32_t width, std::int32_t height) {
+    if (settings_.fixedAspect && !window_.isFullscreen()) {
+        std::int32_t w = width, h = height;
+        if (aspect_.correct(clientWidth_, clientHeight_, w, h)) {
+            // The corrected size comes back as another resize event.
+            clientWidth_ = width;
+            clientHeight_ = height;
+            window_.setClientSize(w, h);
+        }
+    }
+    clientWidth_ = width;
+    clientHeight_ = height;
+    device_.setClientSize(width, height);
+    fitStage(width, height);
+    needsPresent_ = true;
+}
+
+void CWindowRunner::fitStage(std::int32_t width, std::int32_t height) {
+    const std::int32_t gw = settings_.gameWidth, gh = settings_.gameHeight;
+    if (width <= 0 || height <= 0 || gw <= 0 || gh <= 0) return;
+    // The frame is shown scaled to fit with black bars (IWindow::present); the pointer is
+    // mapped back the same way.
+    float scale, offsetX = 0.0f, offsetY = 0.0f;
+    if (static_cast<std::int64_t>(width) * gh > static_cast<std::int64_t>(height) * gw) {
+        const std::int64_t shown = static_cast<std::int64_t>(height) * gw / gh;
+        scale = static_cast<float>(gh) / static_cast<float>(height);
+        offsetX = static_cast<float>((width - shown) / 2);
+    } else {
+        const std::int64_t shown = static_cast<std::int64_t>(width) * gh / gw;
+        scale = static_cast<float>(gw) / static_cast<float>(width);
+        offsetY = static_cast<float>((height - shown) / 2);
+    }
+    engine_.input().setStageTransform(scale, offsetX, offsetY);
+}
+
+void CWindowRunner::toggleFullscreen() {
+    window_.toggleFullscreen();
+    needsPresent_ = true;
+}
+
+bool CWindowRunner::frame() {
+    pacer_.wait();
+    ControllerState controller;
+    device_.setController(window_.readController(controller) ? &controller : nullptr);
+    engine_.update(pacer_.now());
+    if (!captionSet_ || engine_.caption() != caption_) {
+        caption_ = engine_.caption();
+        captionSet_ = true;
+        window_.setTitle(charsetToUtf8Lossy(caption_, processCharset()));
+    }
+    if (engine_.state() == kEngineExit) return true;
+    // The display does not draw yet: the window shows a black frame whenever its content
+    // was lost (first show, exposure, resize), and costs nothing while the game idles.
+    if (needsPresent_ && !pacer_.late()) {
+        window_.present(nullptr, settings_.gameWidth, settings_.gameHeight, 0);
+        needsPresent_ = false;
+    }
+    pacer_.setUnthrottled(engine_.isSkipping());
+    return false;
+}
+
+void CWindowRunner::run() {
+    for (;;) {
+        WindowEvent event;
+        while (window_.pollEvent(event)) {
+            if (handle(event)) return;
+        }
+        if (frame()) return;
+    }
+}
+
+int runWindowed(const LauncherOptions& options, IMessageBox& messageBox,
+                std::unique_ptr<IWindow> window) {
+    const CDynamicVariables& ini = CDynamicVariables::instance();
+    CWindowRunner::Settings settings;
+    settings.gameWidth = ini.getInt("ini.Width", 800);
+    settings.gameHeight = ini.getInt("ini.Height", 600);
+    settings.fixedAspect = ini.getBool("ini.FixedAspectRatio");
+    settings.screenSaver = ini.getBool("ini.ScreenSaver");
+    WindowStyle style;
+    style.frameless = ini.getBool("ini.Frameless");
+    style.resizable = ini.getBool("ini.Resizable");
+
+    auto dump = [&options](const CVelmiraVariables* scenario) {
+        if (!options.dumpVars || !writeDump(*options.dumpVars, dumpVariables(scenario))) return 0;
+        std::fprintf(stderr, "velmira: cannot write the variables to '%s'\n",
+                     options.dumpVars->c_str());
+        return 1;
+    };
+
+    std::string error;
+    if (window->create(settings.gameWidth, settings.gameHeight, "", style, error)) {
+        if (isNoDisplayError(error)) {
+            std::fprintf(stderr, "velmira: %s; use --headless to run without a window\n",
+                         error.c_str());
+        } else {
+            std::fprintf(stderr, "velmira: %s\n", error.c_str());
+            messageBox.show("起動エラー",
+                            "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが"
+                            "原因の可能性があります。",
+                            MessageIcon::Error);
+        }
+        dump(nullptr);
+        return 1;
+    }
+
+    CInputDeviceState device;
+    CWindowCursorControl cursor(*window);
+    CVelmira::Services services;
+    services.messageBox = &messageBox;
+    services.inputDevice = &device;
+    services.cursorControl = &cursor;
+    auto engine = std::make_unique<CVelmira>(std::move(services));
+
+    int status = 0;
+    if (engine->start(false)) {
+        messageBox.show("起動エラー", bootFailureText(), MessageIcon::Error);
+        status = 1;
+    } else {
+        CWindowRunner runner(*window, *engine, device, settings);
+        runner.run();
+    }
+    if (dump(&engine->variables()) != 0 && status == 0) status = 1;
+    return status;
+}
+
+}  // namespace velmira
