@@ -1,0 +1,192 @@
+#pragma once
+
+#include "display/display_object.h"
+#include "render/surface.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmira {
+
+using CLayerHandler = std::function<void()>;
+using CShaderConstants = std::vector<std::pair<std::string, std::vector<float>>>;
+using CShaderTextures = std::vector<std::pair<std::string, std::shared_ptr<ISurface>>>;
+
+// Layer modes (how the layer is blended; 3 turns the colour key into alpha).
+enum : int {
+    kLayerModeNormal = 0,
+    kLayerModeAdd = 1,
+    kLayerModeMultiply = 2,
+    kLayerModeColorKey = 3,
+    kLayerModeScreen = 4,
+};
+
+// An image-bearing display object.
+class ILayer : public virtual IDisplayObject {
+public:
+    enum EVENT_TYPE : int {
+        EVENT_CLICK = 0,
+        EVENT_ROLLOVER = 1,
+        EVENT_ROLLOUT = 2,
+        EVENT_DRAGIN = 3,
+        EVENT_DRAG = 4,
+        EVENT_DRAGOUT = 5,
+    };
+    static constexpr int kEventCount = 6;
+
+    virtual std::shared_ptr<ISurface> surface() const = 0;
+    virtual std::shared_ptr<ISurface> mask() const = 0;
+    virtual TRectF clipRect() const = 0;
+    virtual int layerMode() const = 0;
+    virtual int colorKey() const = 0;
+    virtual bool negative() const = 0;
+    virtual bool grayscale() const = 0;
+    virtual int colorMultiply() const = 0;
+    virtual std::string shader() const = 0;
+    virtual CShaderConstants shaderConstants() const = 0;
+    virtual CShaderTextures shaderTextures() const = 0;
+    virtual std::pair<int, int> maskTransition() const = 0;  // (vague, step)
+    virtual int clickableThreshold() const = 0;
+    virtual bool draggable() const = 0;
+    virtual TRectF dragArea() const = 0;
+    virtual CLayerHandler eventHandler(int kind) const = 0;
+    virtual bool eventEnabled(int kind) const = 0;
+
+    virtual void setSurface(std::shared_ptr<ISurface> surface) = 0;
+    virtual void setMask(std::shared_ptr<ISurface> mask) = 0;
+    virtual void setClipRect(const TRectF& rect) = 0;
+    virtual void setLayerMode(int mode) = 0;
+    virtual void setColorKey(int rgb) = 0;
+    virtual void setNegative(bool v) = 0;
+    virtual void setGrayscale(bool v) = 0;
+    virtual void setColorMultiply(int rgb) = 0;
+    virtual void setShader(const std::string& name) = 0;
+    virtual void setShaderConstants(const CShaderConstants& list) = 0;
+    virtual void setShaderTextures(const CShaderTextures& list) = 0;
+    virtual void setMaskTransition(int vague, int step) = 0;
+    virtual void setClickableThreshold(int threshold) = 0;
+    virtual void setDraggable(bool v) = 0;
+    virtual void setDragArea(const TRectF& rect) = 0;
+    virtual void setEventHandler(int kind, CLayerHandler handler) = 0;
+    virtual void setEventEnabled(int kind, bool enabled) = 0;
+    virtual void beginDrag() = 0;
+};
+
+// Where a layer reads the pointer, in stage pixels: the integer position for the hit test
+// and the float position for dragging.
+class IMouseSource {
+public:
+    virtual ~IMouseSource() = default;
+    virtual TPointI mousePosition() const = 0;
+    virtual TPointF mousePositionF() const = 0;
+};
+
+// The concrete image layer.
+class CLayer : public CDisplayObject, public virtual ILayer {
+public:
+    CLayer();
+
+    std::shared_ptr<IDisplayObject> clone(bool copyProperties) const override;
+
+    // The clip width when set, else the surface's width, else 0; height likewise.
+    float width() const override;
+    float height() const override;
+
+    std::shared_ptr<ISurface> surface() const override { return surface_; }
+    std::shared_ptr<ISurface> mask() const override { return mask_; }
+    TRectF clipRect() const override { return clipRect_; }
+    int layerMode() const override { return layerMode_; }
+    int colorKey() const override { return colorKey_; }
+    bool negative() const override { return negative_; }
+    bool grayscale() const override { return grayscale_; }
+    int colorMultiply() const override { return colorMultiply_; }
+    std::string shader() const override { return shader_; }
+    CShaderConstants shaderConstants() const override { return shaderConstants_; }
+    CShaderTextures shaderTextures() const override { return shaderTextures_; }
+    std::pair<int, int> maskTransition() const override { return {maskVague_, maskStep_}; }
+    int clickableThreshold() const override { return clickableThreshold_; }
+    bool draggable() const override { return draggable_; }
+    TRectF dragArea() const override { return dragArea_; }
+    CLayerHandler eventHandler(int kind) const override;
+    bool eventEnabled(int kind) const override;
+
+    // Also drops the mask and the prepared image.
+    void setSurface(std::shared_ptr<ISurface> surface) override;
+    // Accepted only when empty, or 8-bit of the size of a 32-bit surface.
+    void setMask(std::shared_ptr<ISurface> mask) override;
+    void setClipRect(const TRectF& rect) override;
+    void setLayerMode(int mode) override;
+    void setColorKey(int rgb) override;
+    void setNegative(bool v) override;
+    void setGrayscale(bool v) override;
+    void setColorMultiply(int rgb) override;
+    void setShader(const std::string& name) override;
+    void setShaderConstants(const CShaderConstants& list) override;
+    void setShaderTextures(const CShaderTextures& list) override;
+    void setMaskTransition(int vague, int step) override;
+    void setClickableThreshold(int threshold) override { clickableThreshold_ = threshold; }
+    void setDraggable(bool v) override { draggable_ = v; }
+    void setDragArea(const TRectF& rect) override { dragArea_ = rect; }
+    void setEventHandler(int kind, CLayerHandler handler) override;
+    void setEventEnabled(int kind, bool enabled) override;
+    void beginDrag() override;
+
+    void updateWorldMatrix() override;
+
+    virtual std::shared_ptr<ISurface> preparedImage() const { return preparedImage_; }
+    virtual void setRolloutHandler(CLayerHandler handler) {
+        setEventHandler(EVENT_ROLLOUT, std::move(handler));
+    }
+    // The hit test at the pointer of the mouse source (false without one).
+    virtual bool isMouseOver() const;
+
+    // The hit test at the integer stage pixel (x, y): its centre is mapped into the layer
+    // through the inverse world matrix. Mask, alpha and visibility do not enter it;
+    // transparent pixels count unless a clickable threshold is set.
+    bool hitTest(std::int32_t x, std::int32_t y) const;
+
+    void setMouseSource(std::shared_ptr<const IMouseSource> source) {
+        mouseSource_ = std::move(source);
+    }
+    const CMatrix2D& inverseWorld() const { return inverseWorld_; }
+    bool hovering() const { return hovering_; }
+    TPointF dragStartMouse() const { return dragStartMouse_; }
+    TPointF dragStartPosition() const { return dragStartPosition_; }
+
+    // Copies every property of other (not the per-frame bookkeeping).
+    void copyLayerProperties(const CLayer& other);
+
+protected:
+    std::shared_ptr<const IMouseSource> mouseSource_;
+    std::shared_ptr<ISurface> surface_;
+    std::shared_ptr<ISurface> mask_;
+    std::shared_ptr<ISurface> transitionMask_;
+    TRectF clipRect_;
+    int layerMode_ = kLayerModeNormal;
+    int colorKey_ = 0;
+    bool negative_ = false;
+    bool grayscale_ = false;
+    int colorMultiply_ = 0xFFFFFF;
+    std::string shader_;
+    CShaderConstants shaderConstants_;
+    CShaderTextures shaderTextures_;
+    int maskVague_ = -1;
+    int maskStep_ = 0;
+    int clickableThreshold_ = 0;
+    bool draggable_ = false;
+    TRectF dragArea_;
+    CLayerHandler handlers_[kEventCount];
+    bool enabled_[kEventCount] = {true, true, true, true, true, true};
+    bool hovering_ = false;
+    TPointF dragStartMouse_{-1, -1};
+    TPointF dragStartPosition_{0, 0};
+    CMatrix2D inverseWorld_;
+    TRectI screenRect_;
+    std::shared_ptr<ISurface> preparedImage_;
+    bool needsPrepare_ = false;
+    bool offTarget_ = false;
+};
+
+}  // namespace velmira
