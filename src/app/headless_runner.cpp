@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/frame_pacer.h"
+#include "app/log_file.h"
 #include "app/startup.h"
 #include "app/variable_dump.h"
 #include "common/charset.h"
@@ -18,34 +19,6 @@
 namespace velmira {
 
 namespace {
-
-// The engine log as UTF-8 lines in a file or on standard error.
-class CLogFile {
-public:
-    bool open(const std::string& path) {
-        if (path == "-") {
-            file_ = stderr;
-            return false;
-        }
-        file_ = std::fopen(path.c_str(), "wb");
-        owned_ = file_ != nullptr;
-        return file_ == nullptr;
-    }
-    ~CLogFile() {
-        if (owned_) std::fclose(file_);
-    }
-    void write(std::string_view line) {
-        if (!file_) return;
-        const std::string text = charsetToUtf8Lossy(line, processCharset());
-        std::fwrite(text.data(), 1, text.size(), file_);
-        std::fputc('\n', file_);
-        std::fflush(file_);
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    bool owned_ = false;
-};
 
 // Installs a virtual clock for the life of the run.
 class CClockScope {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/log_file.h"
 #include "app/startup.h"
 #include "app/variable_dump.h"
 #include "common/charset.h"
@@ -198,6 +199,12 @@ int runWindowed(const LauncherOptions& options, IMessageBox& messageBox,
         return 1;
     };
 
+    CLogFile logFile;
+    if (options.log && logFile.open(*options.log)) {
+        std::fprintf(stderr, "velmira: cannot write the log to '%s'\n", options.log->c_str());
+        return 2;
+    }
+
     std::string error;
     if (window->create(settings.gameWidth, settings.gameHeight, "", style, error)) {
         if (isNoDisplayError(error)) {
@@ -217,10 +224,12 @@ int runWindowed(const LauncherOptions& options, IMessageBox& messageBox,
     CInputDeviceState device;
     CWindowCursorControl cursor(*window);
     CVelmira::Services services;
+    if (options.log) services.logSink = [&logFile](std::string_view line) { logFile.write(line); };
     services.messageBox = &messageBox;
     services.inputDevice = &device;
     services.cursorControl = &cursor;
     auto engine = std::make_unique<CVelmira>(std::move(services));
+    if (options.log) engine->setLogLevelOverride(options.logLevel);
 
     int status = 0;
     if (engine->start(false)) {
