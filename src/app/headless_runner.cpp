@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/engine_launch.h"
 #include "app/frame_pacer.h"
 #include "app/log_file.h"
-#include "app/startup.h"
 #include "app/variable_dump.h"
 #include "common/charset.h"
 #include "engine/velmira.h"
@@ -42,25 +42,14 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
         }
     }
     CLogFile logFile;
-    if (options.log && logFile.open(*options.log)) {
-        std::fprintf(stderr, "velmira: cannot write the log to '%s'\n", options.log->c_str());
-        return 2;
-    }
+    if (logFile.openRequested(options.log)) return 2;
 
     CClockScope clockScope;
     CInputDeviceState device;
-    CVelmira::Services services;
-    if (options.log) services.logSink = [&logFile](std::string_view line) { logFile.write(line); };
-    services.messageBox = &messageBox;
-    services.inputDevice = &device;
-    auto engine = std::make_unique<CVelmira>(std::move(services));
-    if (options.log) engine->setLogLevelOverride(options.logLevel);
-
-    int status = 0;
-    if (engine->start(false)) {
-        messageBox.show("起動エラー", bootFailureText(), MessageIcon::Error);
-        status = 1;
-    } else {
+    const LaunchedEngine launched = launchEngine(options, messageBox, device, nullptr, logFile);
+    CVelmira* engine = launched.engine.get();
+    int status = launched.bootFailed ? 1 : 0;
+    if (!launched.bootFailed) {
         CFps fps;
         for (std::int64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
             fps.wait();
@@ -80,11 +69,7 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
             fps.setUnthrottled(engine->isSkipping());
         }
     }
-    if (options.dumpVars && writeDump(*options.dumpVars, dumpVariables(&engine->variables()))) {
-        std::fprintf(stderr, "velmira: cannot write the variables to '%s'\n",
-                     options.dumpVars->c_str());
-        if (status == 0) status = 1;
-    }
+    if (writeRequestedDump(options.dumpVars, &engine->variables()) && status == 0) status = 1;
     return status;
 }
 

@@ -19,6 +19,12 @@ bool CLogFile::open(const std::string& path) {
     return file_ == nullptr;
 }
 
+bool CLogFile::openRequested(const std::optional<std::string>& path) {
+    if (!path || !open(*path)) return false;
+    std::fprintf(stderr, "velmira: cannot write the log to '%s'\n", path->c_str());
+    return true;
+}
+
 void CLogFile::write(std::string_view line) {
     if (!file_) return;
     const std::string text = charsetToUtf8Lossy(line, processCharset());

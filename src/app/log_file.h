@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ public:
 
     // True on failure.
     bool open(const std::string& path);
+    // Opens `path` when one was asked for; on failure says so on standard error and returns
+    // true.
+    bool openRequested(const std::optional<std::string>& path);
     void write(std::string_view line);
 
 private:

@@ -51,11 +51,7 @@ int main(int argc, char** argv) {
         return runWindowed(options, *messageBox, createSdlWindow());
     }
     int status = started.outcome == StartupOutcome::BootFailed ? 1 : 0;
-    if (started.published && options.dumpVars &&
-        writeDump(*options.dumpVars, dumpVariables(nullptr))) {
-        std::fprintf(stderr, "velmira: cannot write the variables to '%s'\n",
-                     options.dumpVars->c_str());
-        if (status == 0) status = 1;
-    }
+    if (started.published && writeRequestedDump(options.dumpVars, nullptr) && status == 0)
+        status = 1;
     return status;
 }

@@ -19,6 +19,9 @@ std::string dumpVariables(const CVelmiraVariables* scenarioVariables) {
     return CDynamicVariables::formatDump(std::move(entries));
 }
 
+namespace {
+
+// Writes `text` to `path` ("-" for standard output). True on failure.
 bool writeDump(const std::string& path, const std::string& text) {
     if (path == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -28,6 +31,15 @@ bool writeDump(const std::string& path, const std::string& text) {
     if (!f) return true;
     const bool failed = std::fwrite(text.data(), 1, text.size(), f) != text.size();
     return (std::fclose(f) != 0) || failed;
+}
+
+}  // namespace
+
+bool writeRequestedDump(const std::optional<std::string>& path,
+                        const CVelmiraVariables* scenarioVariables) {
+    if (!path || !writeDump(*path, dumpVariables(scenarioVariables))) return false;
+    std::fprintf(stderr, "velmira: cannot write the variables to '%s'\n", path->c_str());
+    return true;
 }
 
 }  // namespace velmira

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace velmira {
@@ -11,7 +12,9 @@ class CVelmiraVariables;
 // name=value line each, sorted bytewise by name.
 std::string dumpVariables(const CVelmiraVariables* scenarioVariables);
 
-// Writes `text` to `path` ("-" for standard output). True on failure.
-bool writeDump(const std::string& path, const std::string& text);
+// Writes the listing to `path` ("-" for standard output) when one was asked for; on failure
+// says so on standard error and returns true.
+bool writeRequestedDump(const std::optional<std::string>& path,
+                        const CVelmiraVariables* scenarioVariables);
 
 }  // namespace velmira

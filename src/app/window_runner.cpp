@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/engine_launch.h"
 #include "app/log_file.h"
-#include "app/startup.h"
 #include "app/variable_dump.h"
 #include "common/charset.h"
 #include "engine/velmira.h"
@@ -192,18 +192,8 @@ int runWindowed(const LauncherOptions& options, IMessageBox& messageBox,
     style.frameless = ini.getBool("ini.Frameless");
     style.resizable = ini.getBool("ini.Resizable");
 
-    auto dump = [&options](const CVelmiraVariables* scenario) {
-        if (!options.dumpVars || !writeDump(*options.dumpVars, dumpVariables(scenario))) return 0;
-        std::fprintf(stderr, "velmira: cannot write the variables to '%s'\n",
-                     options.dumpVars->c_str());
-        return 1;
-    };
-
     CLogFile logFile;
-    if (options.log && logFile.open(*options.log)) {
-        std::fprintf(stderr, "velmira: cannot write the log to '%s'\n", options.log->c_str());
-        return 2;
-    }
+    if (logFile.openRequested(options.log)) return 2;
 
     std::string error;
     if (window->create(settings.gameWidth, settings.gameHeight, "", style, error)) {
@@ -217,29 +207,20 @@ int runWindowed(const LauncherOptions& options, IMessageBox& messageBox,
                             "原因の可能性があります。",
                             MessageIcon::Error);
         }
-        dump(nullptr);
+        writeRequestedDump(options.dumpVars, nullptr);
         return 1;
     }
 
     CInputDeviceState device;
     CWindowCursorControl cursor(*window);
-    CVelmira::Services services;
-    if (options.log) services.logSink = [&logFile](std::string_view line) { logFile.write(line); };
-    services.messageBox = &messageBox;
-    services.inputDevice = &device;
-    services.cursorControl = &cursor;
-    auto engine = std::make_unique<CVelmira>(std::move(services));
-    if (options.log) engine->setLogLevelOverride(options.logLevel);
-
-    int status = 0;
-    if (engine->start(false)) {
-        messageBox.show("起動エラー", bootFailureText(), MessageIcon::Error);
-        status = 1;
-    } else {
-        CWindowRunner runner(*window, *engine, device, settings);
+    const LaunchedEngine launched = launchEngine(options, messageBox, device, &cursor, logFile);
+    int status = launched.bootFailed ? 1 : 0;
+    if (!launched.bootFailed) {
+        CWindowRunner runner(*window, *launched.engine, device, settings);
         runner.run();
     }
-    if (dump(&engine->variables()) != 0 && status == 0) status = 1;
+    if (writeRequestedDump(options.dumpVars, &launched.engine->variables()) && status == 0)
+        status = 1;
     return status;
 }
 

@@ -19,7 +19,7 @@ using namespace velmira;
 
 constexpr const char* kHelp = R"(Usage: velmira-pack COMMAND [OPTIONS] ARGUMENTS
 
-Builds and inspects the .pfs pack archives of a game.
+Creates, lists, extracts and verifies the .pfs pack archives of a game.
 
 Commands:
   create FOLDER ARCHIVE      Pack every file below FOLDER into ARCHIVE. Entry paths are

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "app/command_line.h"
+
+namespace velmira {
+
+class CLogFile;
+class CVelmira;
+class ICursorControl;
+class IInputDevice;
+class IMessageBox;
+
+struct LaunchedEngine {
+    std::unique_ptr<CVelmira> engine;  // always made, so its variables can still be dumped
+    bool bootFailed = false;
+};
+
+// The engine as every runner makes it: its log to `logFile` at --log-level when --log was
+// given, input from `device`, then started on the boot scenario. A boot that fails has been
+// shown as the boot-failure message.
+LaunchedEngine launchEngine(const LauncherOptions& options, IMessageBox& messageBox,
+                            IInputDevice& device, ICursorControl* cursor, CLogFile& logFile);
+
+}  // namespace velmira
