@@ -14,6 +14,7 @@ CLayer::CLayer() {
 
 std::shared_ptr<IDisplayObject> CLayer::clone(bool copyProperties) const {
     auto copy = std::make_shared<CLayer>();
+    copy->renderer_ = renderer_;
     copy->mouseSource_ = mouseSource_;
     if (copyProperties) copy->copyLayerProperties(*this);
     return copy;
@@ -173,13 +174,11 @@ void CLayer::updateWorldMatrix() {
 
 bool CLayer::isMouseOver() const {
     if (!mouseSource_) return false;
-    const TPointI p = mouseSource_->mousePosition();
-    return hitTest(p.x(), p.y());
+    const TPointF p = mouseSource_->mouseTargetPosition();
+    return hitTestPoint(p.x(), p.y());
 }
 
-bool CLayer::hitTest(std::int32_t x, std::int32_t y) const {
-    const float px = static_cast<float>(x) + 0.5f;
-    const float py = static_cast<float>(y) + 0.5f;
+bool CLayer::hitTestPoint(float px, float py) const {
     const float u = inverseWorld_.mapX(px, py);
     const float v = inverseWorld_.mapY(px, py);
     // Written so that a NaN coordinate misses.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/display_object.h"
+#include "render/graphics_renderer.h"
 #include "render/surface.h"
 
 #include <functional>
@@ -74,14 +75,27 @@ public:
     virtual void beginDrag() = 0;
 };
 
-// Where a layer reads the pointer, in stage pixels: the integer position for the hit test
-// and the float position for dragging.
+// Where a layer reads the pointer and the left button. Positions come in two spaces: stage
+// pixels (what dragging moves a layer by) and target pixels, the space of the world matrices
+// (the window frame, stage pixels scaled and offset), which is what the hit test maps back, so
+// that the test agrees with what is drawn whatever the window's scale.
 class IMouseSource {
 public:
     virtual ~IMouseSource() = default;
+    // The pointer in stage pixels: the integer pixel and the float position.
     virtual TPointI mousePosition() const = 0;
     virtual TPointF mousePositionF() const = 0;
+    // The centre of the pointer's pixel in target (window frame) pixels.
+    virtual TPointF mouseTargetPosition() const = 0;
+    // The trigger test of clickable layers for the left button: true at most once per frame,
+    // so only the topmost layer under the pointer takes a click.
+    virtual bool takeClick() = 0;
+    // The left button is held now / went down in this frame.
+    virtual bool leftButtonDown() const = 0;
+    virtual bool leftButtonPressed() const = 0;
 };
+
+class IGraphicsRenderer;
 
 // The concrete image layer.
 class CLayer : public CDisplayObject, public virtual ILayer {
@@ -134,6 +148,11 @@ public:
     void beginDrag() override;
 
     void updateWorldMatrix() override;
+    // Per-frame pointer events: click, rollover, rollout and dragging.
+    void onUpdate(const CMatrix2D& worldMatrix, float alpha, int changes) override;
+    // Software drawing: prepares the screen-space image and blends it onto the renderer's
+    // current render target.
+    void onDraw(const CMatrix2D& worldMatrix, float alpha, int changes) override;
 
     virtual std::shared_ptr<ISurface> preparedImage() const { return preparedImage_; }
     virtual void setRolloutHandler(CLayerHandler handler) {
@@ -141,15 +160,30 @@ public:
     }
     // The hit test at the pointer of the mouse source (false without one).
     virtual bool isMouseOver() const;
+    // Resamples the surface into its screen-space form when the content or transform asks
+    // for it; see preparedImage().
+    virtual void prepareImage(const CMatrix2D& worldMatrix, int changes, bool filter);
+    // Builds the rule-transition mask from the mask and the mask parameters.
+    virtual void buildTransitionMask();
 
-    // The hit test at the integer stage pixel (x, y): its centre is mapped into the layer
-    // through the inverse world matrix. Mask, alpha and visibility do not enter it;
+    // The hit test at a point in target pixels (the space of the world matrix), mapped into
+    // the layer through the inverse world matrix. Mask, alpha and visibility do not enter it;
     // transparent pixels count unless a clickable threshold is set.
-    bool hitTest(std::int32_t x, std::int32_t y) const;
-
-    void setMouseSource(std::shared_ptr<const IMouseSource> source) {
-        mouseSource_ = std::move(source);
+    bool hitTestPoint(float x, float y) const;
+    // The same at the centre of the integer pixel (x, y).
+    bool hitTest(std::int32_t x, std::int32_t y) const {
+        return hitTestPoint(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
     }
+
+    void setMouseSource(std::shared_ptr<IMouseSource> source) { mouseSource_ = std::move(source); }
+    const std::shared_ptr<IMouseSource>& mouseSource() const { return mouseSource_; }
+    // The renderer whose target the layer draws into; without one the layer draws nothing.
+    void setRenderer(std::shared_ptr<IGraphicsRenderer> renderer) {
+        renderer_ = std::move(renderer);
+    }
+    const std::shared_ptr<IGraphicsRenderer>& renderer() const { return renderer_; }
+    const TRectI& screenRect() const { return screenRect_; }
+    const std::shared_ptr<ISurface>& transitionMask() const { return transitionMask_; }
     const CMatrix2D& inverseWorld() const { return inverseWorld_; }
     bool hovering() const { return hovering_; }
     TPointF dragStartMouse() const { return dragStartMouse_; }
@@ -159,7 +193,8 @@ public:
     void copyLayerProperties(const CLayer& other);
 
 protected:
-    std::shared_ptr<const IMouseSource> mouseSource_;
+    std::shared_ptr<IGraphicsRenderer> renderer_;
+    std::shared_ptr<IMouseSource> mouseSource_;
     std::shared_ptr<ISurface> surface_;
     std::shared_ptr<ISurface> mask_;
     std::shared_ptr<ISurface> transitionMask_;

@@ -14,6 +14,7 @@ std::shared_ptr<ILayer> asLayer(std::shared_ptr<IDisplayObject> object) {
 
 std::shared_ptr<IDisplayObject> CLayerSet::CPropertyHolder::clone(bool copyProperties) const {
     auto copy = std::make_shared<CPropertyHolder>(set_);
+    copy->renderer_ = renderer_;
     copy->mouseSource_ = mouseSource_;
     if (copyProperties) copy->copyLayerProperties(*this);
     return copy;
@@ -47,6 +48,16 @@ CLayerSet::CLayerSet(int encoding) : mode_(kModeGroup), encoding_(encoding) {
     pages_[0] = std::make_shared<CPropertyHolder>(this);
 }
 
+CLayerSet::CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer, int encoding)
+    : renderer_(std::move(renderer)), mode_(kModeGroup), encoding_(encoding) {
+    auto page = std::make_shared<CPropertyHolder>(this);
+    if (renderer_) {
+        page->setRenderer(renderer_);
+        page->setMouseSource(renderer_->mouseSource());
+    }
+    pages_[0] = std::move(page);
+}
+
 CLayerSet::CLayerSet(std::shared_ptr<ILayer> page, int encoding)
     : mode_(kModeLeaf), encoding_(encoding) {
     pages_[0] = std::move(page);
@@ -55,7 +66,15 @@ CLayerSet::CLayerSet(std::shared_ptr<ILayer> page, int encoding)
 CLayerSet::~CLayerSet() = default;
 
 std::shared_ptr<CLayerSet> CLayerSet::makeGroup() const {
-    return std::make_shared<CLayerSet>(encoding_);
+    return std::make_shared<CLayerSet>(renderer_, encoding_);
+}
+
+void CLayerSet::setGroupRendering(bool) {
+    // Group images come with the software compositor's group drawing.
+}
+
+void CLayerSet::setGroupFormat(int format) {
+    groupFormat_ = format;
 }
 
 std::shared_ptr<IDisplayObject> CLayerSet::clone(bool copyProperties) const {

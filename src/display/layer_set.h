@@ -22,6 +22,9 @@ public:
     // A group node, with a fresh property holder as its page; encoding is the charset
     // (common/charset.h) in which paths are split.
     explicit CLayerSet(int encoding);
+    // A group node whose page and intermediate groups are made for `renderer` (its group
+    // images are drawn through it, and its page reads the renderer's mouse source).
+    CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer, int encoding);
     // A leaf node around page.
     CLayerSet(std::shared_ptr<ILayer> page, int encoding);
     ~CLayerSet() override;
@@ -133,6 +136,17 @@ public:
     virtual void childrenBounds(TRectF& rect, const CMatrix2D& matrix) const;
     virtual void childrenQuads(CQuadList& list, const CMatrix2D& matrix) const;
 
+    // Intermediate rendering: the children are painted into an off-screen image of the group,
+    // redrawn only when something below changed, and the image is drawn in their place.
+    virtual void setGroupRendering(bool on);
+    bool groupRendering() const { return static_cast<bool>(groupTarget_); }
+    // Surface format of the group image: 2 keeps its transparency, 1 makes it opaque.
+    virtual void setGroupFormat(int format);
+    int groupFormat() const { return groupFormat_; }
+    const std::shared_ptr<IGraphicsRenderer>& renderer() const { return renderer_; }
+    const std::shared_ptr<ILayer>& groupTarget() const { return groupTarget_; }
+    const std::shared_ptr<ILayer>& groupTargetBack() const { return groupTargetBack_; }
+
     bool diverged() const { return frontPage_ != backPage_ || frontChildren_ != editChildren_; }
 
     // The page of a group: a layer holding the group's own properties, whose update and
@@ -170,11 +184,15 @@ protected:
     // Splits path at the first '.' that starts a character; rest is empty without one.
     bool splitPath(std::string_view path, std::string_view& head, std::string_view& rest) const;
 
+    std::shared_ptr<IGraphicsRenderer> renderer_;
     int mode_;
     std::shared_ptr<ILayer> pages_[2];
     int frontPage_ = 0, backPage_ = 0;
     ChildMap children_[2];
     int frontChildren_ = 0, editChildren_ = 0;
+    std::shared_ptr<ILayer> groupTarget_;
+    std::shared_ptr<ILayer> groupTargetBack_;
+    int groupFormat_ = kSurfaceFormatAlpha;
     std::shared_ptr<ISurface> groupMask_;
     int encoding_;
     int groupDirty_ = 0;
