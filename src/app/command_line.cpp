@@ -140,6 +140,20 @@ LauncherParse parseLauncherOptions(const std::vector<std::string>& args) {
                     return r;
                 }
                 (name == "dump-vars" ? o.dumpVars : name == "input" ? o.input : o.log) = *v;
+            } else if (name == "screenshot") {
+                const auto v = takeValue();
+                if (!v) return r;
+                const std::size_t colon = v->find(':');
+                std::size_t end = 0;
+                const std::int32_t frame =
+                    colon == std::string::npos ? 0 : strtol32(v->substr(0, colon), &end);
+                if (colon == std::string::npos || colon == 0 || end != colon || frame < 1 ||
+                    colon + 1 == v->size()) {
+                    r.error = "--screenshot takes FRAME:PATH with a frame number from 1, not '" +
+                              *v + "'";
+                    return r;
+                }
+                o.screenshots.push_back({frame, v->substr(colon + 1)});
             } else if (name == "log-level") {
                 const auto v = takeValue();
                 if (!v) return r;
@@ -186,6 +200,9 @@ std::string launcherHelp() {
            "                      whatever the game's debug settings say\n"
            "  --log-level N       the most detailed level logged: 1 errors, 2 information,\n"
            "                      3 trace (default 3)\n"
+           "  --screenshot FRAME:PATH\n"
+           "                      after frame FRAME is drawn, write the window image to\n"
+           "                      PATH as a PNG (repeatable)\n"
            "  --help              show this help and exit\n"
            "  --version           show the version and exit\n"
            "  --                  pass every later argument to the game\n";

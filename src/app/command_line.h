@@ -29,7 +29,13 @@ struct LauncherOptions {
     std::optional<std::string> input;     // --input FILE: scripted input events
     std::optional<std::string> log;       // --log PATH ("-" = stderr)
     std::int32_t logLevel = 3;            // --log-level N
-    std::optional<std::string> game;      // GAME: a folder or a .pfs file
+    // --screenshot FRAME:PATH, repeatable: the window image as a PNG after that frame's draw.
+    struct Screenshot {
+        std::int32_t frame = 0;
+        std::string path;
+    };
+    std::vector<Screenshot> screenshots;
+    std::optional<std::string> game;  // GAME: a folder or a .pfs file
     std::vector<std::string> gameArguments;
 };
 

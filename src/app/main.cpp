@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     for (auto* path : {&options.dumpVars, &options.input, &options.log}) {
         if (*path) **path = absoluteFromHere(**path);
     }
+    for (auto& shot : options.screenshots)
+        shot.path = absoluteFromHere(shot.path);
 
     auto folders = createSystemFolders();
     auto messageBox = options.headless ? createStderrMessageBox() : createSdlMessageBox();

@@ -59,10 +59,19 @@ TEST(LauncherOptions, ReportsMistakes) {
     EXPECT_NE(parseLauncherOptions({"--headless=yes"}).error, "");
     EXPECT_NE(parseLauncherOptions({"--input="}).error, "");
     EXPECT_NE(parseLauncherOptions({"--log-level", "x"}).error, "");
+    for (const char* bad : {"5", "0:a.png", "x:a.png", ":a.png", "5:", "-1:a.png"})
+        EXPECT_NE(parseLauncherOptions({"--screenshot", bad}).error, "") << bad;
     const auto ok = parseLauncherOptions({"--input", "in.txt", "--log=-", "--log-level=1"});
     EXPECT_EQ(ok.options.input, "in.txt");
     EXPECT_EQ(ok.options.log, "-");
     EXPECT_EQ(ok.options.logLevel, 1);
+
+    // Repeatable; the path keeps any further colons.
+    const auto shots = parseLauncherOptions({"--screenshot", "3:a.png", "--screenshot=10:b:c.png"});
+    ASSERT_EQ(shots.error, "");
+    ASSERT_EQ(shots.options.screenshots.size(), 2u);
+    EXPECT_EQ(shots.options.screenshots[1].frame, 10);
+    EXPECT_EQ(shots.options.screenshots[1].path, "b:c.png");
 }
 
 }  // namespace
