@@ -2,6 +2,8 @@
 
 #include "common/charset.h"
 
+#include <cmath>
+
 namespace velmira {
 
 namespace {
@@ -69,12 +71,28 @@ std::shared_ptr<CLayerSet> CLayerSet::makeGroup() const {
     return std::make_shared<CLayerSet>(renderer_, encoding_);
 }
 
-void CLayerSet::setGroupRendering(bool) {
-    // Group images come with the software compositor's group drawing.
+void CLayerSet::setGroupRendering(bool on) {
+    if (on) {
+        if (groupTarget_ || !renderer_ || mode_ == kModeLeaf) return;
+        groupTarget_ = renderer_->createLayer();
+        groupTargetBack_ = groupTarget_;
+        groupDirty_ = groupTarget_ ? 3 : 0;
+    } else {
+        if (!groupTarget_ && !groupTargetBack_) return;
+        groupTarget_.reset();
+        groupTargetBack_.reset();
+        groupDirty_ = 0;
+    }
+    // The children are drawn another way from the next frame on.
+    markChanged(kChangeContent);
 }
 
 void CLayerSet::setGroupFormat(int format) {
+    if (format == groupFormat_) return;
     groupFormat_ = format;
+    if (groupTarget_) groupTarget_->setSurface(nullptr);
+    if (groupTargetBack_) groupTargetBack_->setSurface(nullptr);
+    markChanged(kChangeContent);
 }
 
 std::shared_ptr<IDisplayObject> CLayerSet::clone(bool copyProperties) const {
@@ -117,10 +135,16 @@ void CLayerSet::drawBack(const CMatrix2D& parentMatrix, float parentAlpha) {
 }
 
 void CLayerSet::updateChildren(const CMatrix2D& matrix, float alpha) {
+    const bool back = drawingBack_;
+    if (groupTarget_) {
+        // Change bits are cleared after this pass; the dirty bit keeps the news for the draw.
+        if (anyChildChanged(back)) groupDirty_ |= back ? 2 : 1;
+        const std::shared_ptr<ILayer>& target = back ? groupTargetBack_ : groupTarget_;
+        if (target) target->update(matrix, alpha);
+    }
     // Topmost first. Handlers called from here may edit the tree: edits go to the private
     // edit map, so the front map being walked stays intact.
     const ChildMap& map = visitedChildren();
-    const bool back = drawingBack_;
     for (auto it = map.rbegin(); it != map.rend(); ++it) {
         auto* set = back ? dynamic_cast<CLayerSet*>(it->second.get()) : nullptr;
         if (set) {
@@ -132,6 +156,131 @@ void CLayerSet::updateChildren(const CMatrix2D& matrix, float alpha) {
 }
 
 void CLayerSet::drawChildren(const CMatrix2D& matrix, float alpha) {
+    if (groupTarget_ && renderer_) {
+        drawGroupImage(matrix, alpha);
+        return;
+    }
+    drawVisitedChildren(matrix, alpha);
+}
+
+namespace {
+
+// A rectangle that any point extends: it starts inverted, so it ends empty (width <= 0)
+// when nothing was added.
+TRectF emptyBounds() {
+    constexpr float kFar = 1e30f;
+    return TRectF(kFar, kFar, -2 * kFar, -2 * kFar);
+}
+
+// A float size rounded up to whole pixels; 0 when it is not a usable size.
+int imageExtent(float size) {
+    if (!(size > 0.0f) || !(size <= static_cast<float>(1 << 28))) return 0;
+    return static_cast<int>(std::ceil(size));
+}
+
+}  // namespace
+
+void CLayerSet::drawGroupImage(const CMatrix2D& matrix, float alpha) {
+    const bool back = drawingBack_;
+    const int bit = back ? 2 : 1;
+    const ILayer& page = *pages_[back ? backPage_ : frontPage_];
+
+    // 1. The image: its size, and the group position of its top-left pixel (origin).
+    const TRectF clip = page.clipRect();
+    const bool hasClip = clip.width() > 0.0f && clip.height() > 0.0f;
+    float originX = 0, originY = 0;
+    int w = 0, h = 0;
+    if (groupMask_) {
+        w = groupMask_->width();
+        h = groupMask_->height();
+    } else if (hasClip) {
+        // The clipped part of the group is shown at the group's origin, as a layer's clip
+        // rectangle shows part of its surface.
+        originX = clip.left();
+        originY = clip.top();
+        w = imageExtent(clip.width());
+        h = imageExtent(clip.height());
+    }
+    if (!hasClip) {
+        TRectF bounds = emptyBounds();
+        childrenBounds(bounds, CMatrix2D());
+        if (bounds.width() > 0.0f && bounds.height() > 0.0f) {
+            originX = bounds.left();
+            originY = bounds.top();
+        }
+        if (!groupMask_) {
+            w = imageExtent(bounds.width());
+            h = imageExtent(bounds.height());
+        }
+    }
+    if (w <= 0 || h <= 0) return;
+
+    // 2. While the states differ, the back state is painted into an image of its own.
+    if (back && groupTargetBack_ == groupTarget_) {
+        groupTargetBack_ = renderer_->createLayer();
+        groupDirty_ |= 2;
+    }
+    const std::shared_ptr<ILayer> target = back ? groupTargetBack_ : groupTarget_;
+    if (!target) return;
+
+    // 3. The target surface: remade when missing or too small (with a mask: of its size).
+    std::shared_ptr<ISurface> surface = target->surface();
+    const bool remake = !surface || surface->format() != groupFormat_ ||
+                        (groupMask_ ? surface->width() != w || surface->height() != h
+                                    : surface->width() < w || surface->height() < h);
+    if (remake) {
+        surface = renderer_->createSurface();
+        if (!surface || surface->create(w, h, groupFormat_, true)) return;
+        target->setSurface(surface);
+    }
+
+    // 4. Repaint when something below changed.
+    if ((groupDirty_ & bit) != 0 || (page.changes() & kChangeContent) != 0 ||
+        target->changes() != 0 || anyChildChanged(back)) {
+        ISurface* savedTarget = &renderer_->renderTarget();
+        const bool savedReplace = renderer_->replaceNextDraw();
+        renderer_->setRenderTarget(surface);
+        // The bottommost child initialises the image instead of blending onto old pixels.
+        renderer_->setReplaceNextDraw(true);
+        CMatrix2D m;
+        m.translate(-originX, -originY);
+        drawVisitedChildren(m, 1.0f);
+        if (renderer_->replaceNextDraw()) surface->clear();  // nothing drew
+        surface->lock();
+        surface->padEdges();
+        // Back to the target that was current: the frame, or the image of an enclosing
+        // group being repainted (which its owner keeps alive, so the pointer need not own).
+        renderer_->setRenderTarget(nullptr);
+        if (&renderer_->renderTarget() != savedTarget)
+            renderer_->setRenderTarget(
+                std::shared_ptr<ISurface>(std::shared_ptr<void>(), savedTarget));
+        renderer_->setReplaceNextDraw(savedReplace);
+        groupDirty_ &= ~bit;
+        // The target's pixels changed behind the same surface: its prepared image is stale.
+        target->markChanged(kChangeContent);
+    }
+
+    // 5. Place the image in the group.
+    TRectF targetClip;
+    if (groupMask_) {
+        if (hasClip) targetClip = clip;
+    } else if (surface->width() != w || surface->height() != h) {
+        targetClip = TRectF(0, 0, static_cast<float>(w), static_cast<float>(h));
+    }
+    target->setLeft(hasClip ? 0.0f : originX);
+    target->setTop(hasClip ? 0.0f : originY);
+    target->setClipRect(targetClip);
+    target->setMask(groupMask_);
+
+    // 6. The group's shader applies to the image; then it is drawn in the children's place.
+    target->setShader(page.shader());
+    target->setShaderConstants(page.shaderConstants());
+    const CShaderTextures textures = page.shaderTextures();
+    if (!(target->shaderTextures() == textures)) target->setShaderTextures(textures);
+    target->draw(matrix, alpha);
+}
+
+void CLayerSet::drawVisitedChildren(const CMatrix2D& matrix, float alpha) {
     const ChildMap& map = visitedChildren();
     const bool back = drawingBack_;
     for (const auto& [name, layer] : map) {
@@ -209,6 +358,8 @@ void CLayerSet::commitChanges() {
         for (const auto& [name, layer] : children_[editChildren_])
             layer->commitChanges();
     }
+    if (groupTarget_) groupTarget_->commitChanges();
+    if (groupTargetBack_ && groupTargetBack_ != groupTarget_) groupTargetBack_->commitChanges();
 }
 
 // ---- pages and children ----
@@ -280,6 +431,7 @@ void CLayerSet::setChild(std::string_view path, std::shared_ptr<ILayer> layer) {
             children_[editChildren_].erase(std::string(head));
         }
     }
+    if (groupTarget_) groupDirty_ |= 2;
 }
 
 void CLayerSet::commit() {
@@ -290,6 +442,7 @@ void CLayerSet::commit() {
     if (frontChildren_ != editChildren_) children_[frontChildren_].clear();
     frontPage_ = backPage_;
     frontChildren_ = editChildren_;
+    groupTarget_ = groupTargetBack_;
     if (groupDirty_ != 0) groupDirty_ = 1;
 }
 

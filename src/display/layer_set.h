@@ -169,6 +169,11 @@ public:
 protected:
     // A new empty node of this node's class, used for intermediate groups of a path.
     virtual std::shared_ptr<CLayerSet> makeGroup() const;
+    // Draws every child of the visited map, bottommost first.
+    void drawVisitedChildren(const CMatrix2D& matrix, float alpha);
+    // Repaints the group image when something below changed and draws it in the children's
+    // place.
+    void drawGroupImage(const CMatrix2D& matrix, float alpha);
 
     const ILayer& front() const { return *pages_[frontPage_]; }
     template <typename F>
