@@ -1,0 +1,207 @@
+#include "render/stage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/window.h"
+#include "render/gdi_renderer.h"
+
+namespace velmira {
+
+CStage::CStage(IWindow& window, Settings settings, std::shared_ptr<IMouseSource> mouse,
+               StageTransformSink transformSink, RootFactory rootFactory)
+    : window_(window), settings_(settings), transformSink_(std::move(transformSink)) {
+    // Only the software compositor exists; a GPU renderer would be tried first here.
+    auto gdi = std::make_shared<CGdiRenderer>();
+    gdi->setMouseSource(std::move(mouse));
+    initFailed_ = gdi->init(window_);
+    renderer_ = gdi;
+    stageWidth_ = settings_.stageWidth > 0 ? settings_.stageWidth : renderer_->width();
+    stageHeight_ = settings_.stageHeight > 0 ? settings_.stageHeight : renderer_->height();
+    root_ = rootFactory ? rootFactory(renderer_, settings_.encoding)
+                        : std::make_shared<CLayerSet>(renderer_, settings_.encoding);
+    sideBarSurface_ = renderer_->createSurface();
+    for (auto& bar : sideBars_) {
+        bar = renderer_->createLayer();
+        bar->setVisible(false);
+    }
+    fitToWindow();
+    powerSaving_ = settings_.powerSaving;
+}
+
+void CStage::onWindowResized() {
+    initFailed_ = renderer_->init(window_);
+    // The new frame starts with undefined pixels: clear it as at the start.
+    pendingClears_ = 2;
+    fitToWindow();
+    requestRedraw();
+}
+
+void CStage::fitToWindow() {
+    const int ww = renderer_->width();
+    const int wh = renderer_->height();
+    const int sw = stageWidth_, sh = stageHeight_;
+    screenMatrix_ = CMatrix2D();
+    scale_ = 1.0f;
+    offsetX_ = offsetY_ = 0.0f;
+    const auto hideBars = [this] {
+        for (auto& bar : sideBars_)
+            bar->setVisible(false);
+        sideBarsShown_ = false;
+    };
+    if (ww <= 0 || wh <= 0 || sw <= 0 || sh <= 0) {
+        hideBars();
+        if (transformSink_) transformSink_(1.0f, 0.0f, 0.0f);
+        return;
+    }
+    const float fx = static_cast<float>(ww) / static_cast<float>(sw);
+    const float fy = static_cast<float>(wh) / static_cast<float>(sh);
+    if (fx == 1.0f && fy == 1.0f) {
+        hideBars();
+        if (transformSink_) transformSink_(1.0f, 0.0f, 0.0f);
+        return;
+    }
+    const bool equal = fx == fy;
+    const bool fillWidth = !equal && (settings_.sideCut ? fx > fy : fx < fy);
+    const bool bars = !settings_.sideCut && !equal;
+    float factor;
+    float inputScale;
+    if (fillWidth) {
+        factor = fx;
+        offsetY_ = (static_cast<float>(wh) - static_cast<float>(sh) * fx) * 0.5f;
+        screenMatrix_.translate(0.0f, offsetY_);
+        if (bars) {
+            const int barHeight = static_cast<int>(std::floor(offsetY_ + 0.5f));
+            if (barHeight > 0 &&
+                !sideBarSurface_->create(ww, barHeight, kSurfaceFormatOpaque, false)) {
+                sideBarSurface_->fill(0xFF000000u);
+                sideBars_[0]->setLeft(0);
+                sideBars_[0]->setTop(0);
+                sideBars_[1]->setLeft(0);
+                sideBars_[1]->setTop(static_cast<float>(wh - barHeight));
+            }
+        }
+        inputScale = static_cast<float>(sw) / static_cast<float>(ww);
+    } else {
+        factor = fy;
+        offsetX_ = (static_cast<float>(ww) - static_cast<float>(sw) * fy) * 0.5f;
+        screenMatrix_.translate(offsetX_, 0.0f);
+        if (bars) {
+            const int barWidth = static_cast<int>(std::floor(offsetX_ + 0.5f));
+            if (barWidth > 0 &&
+                !sideBarSurface_->create(barWidth, wh, kSurfaceFormatOpaque, false)) {
+                sideBarSurface_->fill(0xFF000000u);
+                sideBars_[0]->setLeft(0);
+                sideBars_[0]->setTop(0);
+                sideBars_[1]->setLeft(static_cast<float>(ww - barWidth));
+                sideBars_[1]->setTop(0);
+            }
+        }
+        inputScale = static_cast<float>(sh) / static_cast<float>(wh);
+    }
+    scale_ = factor;
+    screenMatrix_.scale(scale_, scale_);
+    if (!bars || sideBarSurface_->width() <= 0) {
+        hideBars();
+    } else {
+        tileSidePicture();
+        for (auto& bar : sideBars_) {
+            // The bar surface was made again in place: the layers must take it afresh.
+            bar->setSurface(nullptr);
+            bar->setSurface(sideBarSurface_);
+            bar->setVisible(true);
+        }
+        sideBarsShown_ = true;
+    }
+    if (transformSink_) transformSink_(inputScale, offsetX_, offsetY_);
+}
+
+void CStage::setSidePicture(std::shared_ptr<ISurface> picture) {
+    sidePicture_ = std::move(picture);
+    fitToWindow();
+}
+
+void CStage::tileSidePicture() {
+    if (!sidePicture_ || sidePicture_->width() <= 0 || sidePicture_->height() <= 0) return;
+    if (sidePicture_->bytesPerPixel() != 4) return;
+    sidePicture_->lock();
+    sideBarSurface_->lock();
+    const int pw = sidePicture_->width(), ph = sidePicture_->height();
+    const int bw = sideBarSurface_->width(), bh = sideBarSurface_->height();
+    for (int y = 0; y < bh; ++y) {
+        const std::uint8_t* src = sidePicture_->row(y % ph);
+        std::uint8_t* dst = sideBarSurface_->row(y);
+        if (!src || !dst) return;
+        for (int x = 0; x < bw; x += pw) {
+            const int n = std::min(pw, bw - x);
+            std::memcpy(dst + static_cast<std::ptrdiff_t>(x) * 4, src,
+                        static_cast<std::size_t>(n) * 4);
+        }
+        // The bar is an opaque surface: its unused alpha byte stays 255.
+        for (int x = 0; x < bw; ++x)
+            dst[x * 4 + 3] = 0xFF;
+    }
+}
+
+bool CStage::somethingChanged() const {
+    if (root_->frontPage()->changes() != 0 || root_->anyChildChanged(false)) return true;
+    for (const auto& [name, layer] : overlays_) {
+        if (layer->changes() != 0) return true;
+    }
+    return cursorLayer_ && cursorLayer_->changes() != 0;
+}
+
+void CStage::update() {
+    // Anything that changed before or during the pass is remembered for the draw, because
+    // the pass consumes transform and visibility bits.
+    if (somethingChanged()) changedSinceDraw_ = true;
+    root_->update(screenMatrix_, 1.0f);
+    root_->commitChanges();
+    for (const auto& [name, layer] : overlays_) {
+        layer->update(screenMatrix_, 1.0f);
+        layer->commitChanges();
+    }
+    if (somethingChanged()) changedSinceDraw_ = true;
+}
+
+bool CStage::draw() {
+    if (powerSaving_ == 1 && !changedSinceDraw_ && !somethingChanged()) return false;
+    if (powerSaving_ == 2) powerSaving_ = 1;
+    renderer_->beginFrame();
+    if (pendingClears_ > 0) {
+        renderer_->clear();
+        --pendingClears_;
+    } else if (root_->frontChildMap().empty()) {
+        renderer_->clear();
+    }
+    root_->draw(screenMatrix_, 1.0f);
+    root_->commitChanges();
+    for (const auto& [name, layer] : overlays_) {
+        layer->draw(screenMatrix_, 1.0f);
+        layer->commitChanges();
+    }
+    if (cursorLayer_) {
+        cursorLayer_->draw(screenMatrix_, 1.0f);
+        cursorLayer_->commitChanges();
+    }
+    if (sideBarsShown_) {
+        for (auto& bar : sideBars_) {
+            bar->draw(plainMatrix_, 1.0f);
+            bar->commitChanges();
+        }
+    }
+    renderer_->present();
+    changedSinceDraw_ = false;
+    return true;
+}
+
+void CStage::commit() {
+    root_->commit();
+    if (powerSaving_ != 0) powerSaving_ = 2;
+}
+
+void CStage::requestRedraw() {
+    if (powerSaving_ != 0) powerSaving_ = 2;
+}
+
+}  // namespace velmira
