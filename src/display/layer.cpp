@@ -142,29 +142,8 @@ void CLayer::setMaskTransition(int vague, int step) {
     changes_ |= kChangeContent;
 }
 
-void CLayer::setEventHandler(int kind, CLayerHandler handler) {
-    if (!validKind(kind)) return;
-    // A rollout handler installed on a layer that may already lie under the pointer starts
-    // from the pointer's present state, so the layer does not fire a rollover merely by
-    // having appeared there.
-    if (kind == EVENT_ROLLOUT && visible() && !draggable_) {
-        bool any = false;
-        for (const CLayerHandler& h : handlers_)
-            any = any || static_cast<bool>(h);
-        if (!any) hovering_ = isMouseOver();
-    }
-    handlers_[kind] = std::move(handler);
-}
-
 void CLayer::setEventEnabled(int kind, bool enabled) {
     if (validKind(kind)) enabled_[kind] = enabled;
-}
-
-void CLayer::beginDrag() {
-    if (!draggable_) return;
-    if (handlers_[EVENT_DRAGIN] && enabled_[EVENT_DRAGIN]) handlers_[EVENT_DRAGIN]();
-    dragStartMouse_ = mouseSource_ ? mouseSource_->mousePositionF() : TPointF(0, 0);
-    dragStartPosition_ = TPointF(left(), top());
 }
 
 void CLayer::updateWorldMatrix() {

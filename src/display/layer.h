@@ -147,6 +147,10 @@ public:
     void setEventEnabled(int kind, bool enabled) override;
     void beginDrag() override;
 
+    // Made visible from invisible with a rollout handler and a surface, the layer first takes
+    // the pointer's present state as its hover state (see setEventHandler).
+    void setVisible(bool v) override;
+
     void updateWorldMatrix() override;
     // Per-frame pointer events: click, rollover, rollout and dragging.
     void onUpdate(const CMatrix2D& worldMatrix, float alpha, int changes) override;
