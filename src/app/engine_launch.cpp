@@ -10,12 +10,14 @@
 namespace velmira {
 
 LaunchedEngine launchEngine(const LauncherOptions& options, IMessageBox& messageBox,
-                            IInputDevice& device, ICursorControl* cursor, CLogFile& logFile) {
+                            IInputDevice& device, ICursorControl* cursor, CLogFile& logFile,
+                            IWindow& window) {
     CVelmira::Services services;
     if (options.log) services.logSink = [&logFile](std::string_view line) { logFile.write(line); };
     services.messageBox = &messageBox;
     services.inputDevice = &device;
     services.cursorControl = cursor;
+    services.window = &window;
     LaunchedEngine launched;
     launched.engine = std::make_unique<CVelmira>(std::move(services));
     if (options.log) launched.engine->setLogLevelOverride(options.logLevel);

@@ -11,6 +11,7 @@ class CVelmira;
 class ICursorControl;
 class IInputDevice;
 class IMessageBox;
+class IWindow;
 
 struct LaunchedEngine {
     std::unique_ptr<CVelmira> engine;  // always made, so its variables can still be dumped
@@ -18,9 +19,10 @@ struct LaunchedEngine {
 };
 
 // The engine as every runner makes it: its log to `logFile` at --log-level when --log was
-// given, input from `device`, then started on the boot scenario. A boot that fails has been
-// shown as the boot-failure message.
+// given, input from `device`, drawing into `window`, then started on the boot scenario. A boot
+// that fails has been shown as the boot-failure message.
 LaunchedEngine launchEngine(const LauncherOptions& options, IMessageBox& messageBox,
-                            IInputDevice& device, ICursorControl* cursor, CLogFile& logFile);
+                            IInputDevice& device, ICursorControl* cursor, CLogFile& logFile,
+                            IWindow& window);
 
 }  // namespace velmira

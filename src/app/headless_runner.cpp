@@ -6,15 +6,18 @@
 #include "app/engine_launch.h"
 #include "app/frame_pacer.h"
 #include "app/log_file.h"
+#include "app/screenshot.h"
 #include "app/variable_dump.h"
 #include "common/charset.h"
 #include "engine/velmira.h"
 #include "platform/clock.h"
+#include "platform/headless/headless_window.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/input_events.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "value/dynamic_variables.h"
 
 namespace velmira {
 
@@ -46,7 +49,18 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
 
     CClockScope clockScope;
     CInputDeviceState device;
-    const LaunchedEngine launched = launchEngine(options, messageBox, device, nullptr, logFile);
+    // The window gets exactly the game's size on the headless desktop.
+    const CDynamicVariables& ini = CDynamicVariables::instance();
+    CHeadlessWindow window;
+    std::string windowError;
+    if (window.create(ini.getInt("ini.Width", 800), ini.getInt("ini.Height", 600), "", {},
+                      windowError)) {
+        window.create(800, 600, "", {}, windowError);
+    }
+    device.setClientSize(ini.getInt("ini.Width", 800), ini.getInt("ini.Height", 600));
+    const LaunchedEngine launched =
+        launchEngine(options, messageBox, device, nullptr, logFile, window);
+    CScreenshotRequests screenshots(options.screenshots);
     CVelmira* engine = launched.engine.get();
     int status = launched.bootFailed ? 1 : 0;
     if (!launched.bootFailed) {
@@ -64,12 +78,14 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
                 }
             }
             engine->update(fps.now());
-            // Drawing joins here; late frames are not drawn.
             if (engine->state() == 14) break;
+            if (!fps.late()) engine->draw();
+            screenshots.afterDraw(frame, engine->stage());
             fps.setUnthrottled(engine->isSkipping());
         }
     }
     if (writeRequestedDump(options.dumpVars, &engine->variables()) && status == 0) status = 1;
+    if (screenshots.failed() && status == 0) status = 1;
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/engine_launch.h"
 #include "app/log_file.h"
+#include "app/screenshot.h"
 #include "app/variable_dump.h"
 #include "common/charset.h"
 #include "engine/velmira.h"
@@ -46,7 +47,6 @@ CWindowRunner::CWindowRunner(IWindow& window, CVelmira& engine, CInputDeviceStat
                   : 0.0f) {
     window_.clientSize(clientWidth_, clientHeight_);
     device_.setClientSize(clientWidth_, clientHeight_);
-    fitStage(clientWidth_, clientHeight_);
     engine_.setWindowCommandHandler([this](const std::string& command) {
         if (command == "fullscreen") {
             toggleFullscreen();
@@ -101,7 +101,7 @@ bool CWindowRunner::handle(const WindowEvent& event) {
         case WindowEvent::Kind::Restored:
         case WindowEvent::Kind::Shown:
         case WindowEvent::Kind::Exposed:
-            needsPresent_ = true;
+            engine_.onWindowExposed();
             return false;
         case WindowEvent::Kind::Hidden:
             return false;
@@ -122,31 +122,13 @@ void CWindowRunner::onResized(std::int32_t width, std::int32_t height) {
     clientWidth_ = width;
     clientHeight_ = height;
     device_.setClientSize(width, height);
-    fitStage(width, height);
-    needsPresent_ = true;
-}
-
-void CWindowRunner::fitStage(std::int32_t width, std::int32_t height) {
-    const std::int32_t gw = settings_.gameWidth, gh = settings_.gameHeight;
-    if (width <= 0 || height <= 0 || gw <= 0 || gh <= 0) return;
-    // The frame is shown scaled to fit with black bars (IWindow::present); the pointer is
-    // mapped back the same way.
-    float scale, offsetX = 0.0f, offsetY = 0.0f;
-    if (static_cast<std::int64_t>(width) * gh > static_cast<std::int64_t>(height) * gw) {
-        const std::int64_t shown = static_cast<std::int64_t>(height) * gw / gh;
-        scale = static_cast<float>(gh) / static_cast<float>(height);
-        offsetX = static_cast<float>((width - shown) / 2);
-    } else {
-        const std::int64_t shown = static_cast<std::int64_t>(width) * gh / gw;
-        scale = static_cast<float>(gw) / static_cast<float>(width);
-        offsetY = static_cast<float>((height - shown) / 2);
-    }
-    engine_.input().setStageTransform(scale, offsetX, offsetY);
+    // The stage takes a frame of the new size and fits itself (and the pointer mapping).
+    engine_.onResized();
 }
 
 void CWindowRunner::toggleFullscreen() {
     window_.toggleFullscreen();
-    needsPresent_ = true;
+    engine_.onWindowExposed();
 }
 
 bool CWindowRunner::frame() {
@@ -160,12 +142,8 @@ bool CWindowRunner::frame() {
         window_.setTitle(charsetToUtf8Lossy(caption_, processCharset()));
     }
     if (engine_.state() == kEngineExit) return true;
-    // The display does not draw yet: the window shows a black frame whenever its content
-    // was lost (first show, exposure, resize), and costs nothing while the game idles.
-    if (needsPresent_ && !pacer_.late()) {
-        window_.present(nullptr, settings_.gameWidth, settings_.gameHeight, 0);
-        needsPresent_ = false;
-    }
+    if (!pacer_.late()) engine_.draw();
+    screenshots_.afterDraw(++frameNumber_, engine_.stage());
     pacer_.setUnthrottled(engine_.isSkipping());
     return false;
 }
@@ -213,11 +191,14 @@ int runWindowed(const LauncherOptions& options, IMessageBox& messageBox,
 
     CInputDeviceState device;
     CWindowCursorControl cursor(*window);
-    const LaunchedEngine launched = launchEngine(options, messageBox, device, &cursor, logFile);
+    const LaunchedEngine launched =
+        launchEngine(options, messageBox, device, &cursor, logFile, *window);
     int status = launched.bootFailed ? 1 : 0;
     if (!launched.bootFailed) {
         CWindowRunner runner(*window, *launched.engine, device, settings);
+        runner.setScreenshots(options.screenshots);
         runner.run();
+        if (runner.screenshotsFailed() && status == 0) status = 1;
     }
     if (writeRequestedDump(options.dumpVars, &launched.engine->variables()) && status == 0)
         status = 1;

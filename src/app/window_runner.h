@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/frame_pacer.h"
 #include "app/screen_saver_guard.h"
+#include "app/screenshot.h"
 #include "app/window_aspect.h"
 #include "platform/input_events.h"
 #include "platform/window.h"
@@ -40,11 +41,15 @@ public:
     void run();
 
     const CFps& pacer() const { return pacer_; }
+    // --screenshot requests, written after the draw of their frame (frames count from 1).
+    void setScreenshots(std::vector<LauncherOptions::Screenshot> requests) {
+        screenshots_ = CScreenshotRequests(std::move(requests));
+    }
+    bool screenshotsFailed() const { return screenshots_.failed(); }
 
 private:
     void onResized(std::int32_t width, std::int32_t height);
     void toggleFullscreen();
-    void fitStage(std::int32_t width, std::int32_t height);
 
     IWindow& window_;
     CVelmira& engine_;
@@ -57,7 +62,8 @@ private:
     std::int32_t clientHeight_ = 0;
     std::string caption_;
     bool captionSet_ = false;
-    bool needsPresent_ = true;
+    CScreenshotRequests screenshots_{{}};
+    std::int64_t frameNumber_ = 0;
 };
 
 // Runs the game in a window: creates the window (ini.Width x ini.Height, style from

@@ -5,6 +5,9 @@
 
 #include "common/charset.h"
 #include "common/int32.h"
+#include "display/velmira_layer.h"
+#include "engine/layer_pointer.h"
+#include "platform/headless/headless_window.h"
 #include "platform/input_events.h"
 #include "script/attribute_expressions.h"
 #include "script/scenario.h"
@@ -45,7 +48,46 @@ CVelmira::CVelmira(Services services)
     });
     loader_.setCharset(processCharset());
     macroFiles_ = {"macro.iet"};
+    makeStage(services.window);
     buildTagTable();
+}
+
+void CVelmira::makeStage(IWindow* window) {
+    const CDynamicVariables& ini = CDynamicVariables::instance();
+    CStage::Settings settings;
+    settings.stageWidth = ini.getInt("ini.Width", 800);
+    settings.stageHeight = ini.getInt("ini.Height", 600);
+    settings.sideCut = ini.getBool("ini.SideCut");
+    settings.powerSaving = ini.getInt("ini.PowerSaving");
+    settings.encoding = processCharset();
+    if (!window) {
+        ownWindow_ = std::make_unique<CHeadlessWindow>(
+            settings.stageWidth > 0 ? settings.stageWidth : 800,
+            settings.stageHeight > 0 ? settings.stageHeight : 600);
+        window = ownWindow_.get();
+    }
+    layerPointer_ = std::make_shared<CLayerPointer>(input_);
+    stage_ = std::make_unique<CStage>(
+        *window, settings, layerPointer_,
+        [this](float scale, float offsetX, float offsetY) {
+            input_.setStageTransform(scale, offsetX, offsetY);
+        },
+        [](std::shared_ptr<IGraphicsRenderer> renderer,
+           int encoding) -> std::shared_ptr<CLayerSet> {
+            return std::make_shared<CVelmiraLayer>(std::move(renderer), encoding);
+        });
+}
+
+bool CVelmira::draw() {
+    return stage_->draw();
+}
+
+void CVelmira::onResized() {
+    stage_->onWindowResized();
+}
+
+void CVelmira::onWindowExposed() {
+    stage_->requestRedraw();
 }
 
 CVelmira::~CVelmira() {
@@ -120,7 +162,8 @@ void CVelmira::update(std::uint32_t now) {
     now_ = now;
     // 2. Input, unless a modal dialog owns the keyboard.
     if (caret_.state != kDialog) input_.update(now);
-    // 3. (The display's layer update runs the layers' pointer events here.)
+    // 3. The display's layer update runs the layers' pointer events.
+    stage_->update();
     clickTaken_ = false;
     rolloverTaken_ = false;
     // 4-6. (Sounds, the debugger link and the debug server are served here.)

@@ -21,12 +21,16 @@
 #include "input/cursor.h"
 #include "input/key_config.h"
 #include "input/velmira_input.h"
+#include "render/stage.h"
 #include "script/scenario_loader.h"
 #include "value/velmira_variables.h"
 
 namespace velmira {
 
 class IMessageBox;
+class IWindow;
+class CHeadlessWindow;
+class CLayerPointer;
 
 // The engine object: it owns the running game's subsystems, keeps the execution position and
 // the call stack, and runs the scenario one frame at a time.
@@ -47,6 +51,9 @@ public:
         IMessageBox* messageBox = nullptr;
         IInputDevice* inputDevice = nullptr;
         ICursorControl* cursorControl = nullptr;
+        // The window the stage draws into; without one the engine draws into a headless
+        // window of the game's size.
+        IWindow* window = nullptr;
     };
 
     explicit CVelmira(Services services);
@@ -60,6 +67,15 @@ public:
     bool start(bool reset);
     // One frame at engine time `now` (milliseconds).
     void update(std::uint32_t now);
+    // The frame's draw (skipped by the runner for late frames); false when power saving
+    // found nothing to draw, so nothing was presented.
+    bool draw();
+    // The window's client area changed size (or fullscreen was switched): the stage gets a
+    // new frame and is fitted again.
+    void onResized();
+    // The window lost its content (exposed, restored): the next frame is drawn in full.
+    void onWindowExposed();
+    CStage& stage() { return *stage_; }
     int state() const { return caret_.state; }
     CVelmiraVariables& variables() { return variables_; }
     // Skipping is allowed and command or control skip is on, or a debug skip runs.
@@ -129,6 +145,7 @@ private:
     class CEngineVarTagHost : public CSystemVarTagHost {};
 
     void buildTagTable();
+    void makeStage(IWindow* window);
     CTagTable::SharedHandler standInHandler();
 
     // Frame parts.
@@ -188,6 +205,9 @@ private:
     CVarTag varTag_;
     CNativeModules nativeModules_;
     CStandInMessageLayer messageLayer_;
+    std::unique_ptr<CHeadlessWindow> ownWindow_;
+    std::shared_ptr<CLayerPointer> layerPointer_;
+    std::unique_ptr<CStage> stage_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
     UrlOpener urlOpener_;

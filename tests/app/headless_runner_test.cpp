@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "render/png_image.h"
+#include "render/surface.h"
 #include "run_velmira.h"
 
 namespace velmira {
@@ -76,6 +81,34 @@ TEST_F(HeadlessRunnerTest, AMalformedInputScriptIsRefused) {
     const RunResult r = run("x@\n", {"--frames", "5"}, "5 key 13 sideways\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("line 1"));
+}
+
+TEST_F(HeadlessRunnerTest, ScreenshotsAreWrittenAfterTheirFramesDraw) {
+    const std::string shot1 = home.path() + "/shots/one.png";
+    const std::string shot2 = home.path() + "/two.png";
+    const RunResult r =
+        run("待つ@\n", {"--frames", "4", "--screenshot", "1:" + shot1, "--screenshot=4:" + shot2});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& path : {shot1, shot2}) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        CSurface image;
+        CPng png;
+        ASSERT_FALSE(
+            png.decode(image, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+            << path;
+        // The client area unscaled, opaque RGB; a stage without layers is cleared to black.
+        EXPECT_EQ(image.width(), 800);
+        EXPECT_EQ(image.height(), 600);
+        EXPECT_EQ(image.format(), kSurfaceFormatOpaque);
+        EXPECT_EQ(static_cast<std::uint32_t>(image.pixel(400, 300)), 0xFF000000u);
+    }
+    // A place that cannot be written is reported and fails the run.
+    game.write("blocker", "a file");
+    const RunResult bad =
+        run("待つ@\n", {"--frames", "2", "--screenshot", "1:" + game.path() + "/blocker/x.png"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_THAT(bad.err, HasSubstr("screenshot of frame 1"));
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ protected:
     WindowRunnerTest() { setClock(&clock_); }
     ~WindowRunnerTest() override { setClock(nullptr); }
     CWindowRunner& run(const std::string& mainText, CWindowRunner::Settings settings = {}) {
+        useWindow(&window);
         boot(mainText);
         runner_ = std::make_unique<CWindowRunner>(window, engine(), device, settings);
         return *runner_;
@@ -125,6 +126,20 @@ TEST_F(WindowRunnerTest, FixedAspectCorrectsAResize) {
     // The corrected size comes back as a resize of its own and is left alone.
     r.handle(windowEvent(WindowEvent::Kind::Resized, 1000, 750));
     EXPECT_EQ(window.resizes, 1);
+}
+
+TEST_F(WindowRunnerTest, FramesAreDrawnAndAResizeRefitsTheStage) {
+    CWindowRunner& r = run("ようこそ@\n");
+    r.frame();
+    EXPECT_EQ(window.presents, 1);
+    EXPECT_EQ(engine().stage().renderer()->width(), 800);
+    window.width = 1200;
+    window.height = 900;
+    r.handle(windowEvent(WindowEvent::Kind::Resized, 1200, 900));
+    EXPECT_EQ(engine().stage().renderer()->width(), 1200);
+    EXPECT_FLOAT_EQ(engine().stage().scale(), 1.5f);
+    // The pointer is mapped back into stage pixels the same way.
+    EXPECT_FLOAT_EQ(engine().input().windowToStage(600, 450).x, 400.0f);
 }
 
 TEST_F(WindowRunnerTest, ScreenSaverEndsOnInputButNotOnTheFirstMove) {

@@ -59,11 +59,14 @@ protected:
         services.logSink = [this](std::string_view line) { lines.emplace_back(line); };
         services.inputDevice = &device;
         services.cursorControl = &cursor;
+        services.window = window_;
         engine_ = std::make_unique<CVelmira>(std::move(services));
         EXPECT_FALSE(engine_->start(false));
         return *engine_;
     }
     CVelmira& engine() { return *engine_; }
+    // The window the next engine draws into (default: a headless window of the game's size).
+    void useWindow(IWindow* window) { window_ = window; }
 
     // One frame 16 ms after the last (the first frame runs at tick 1).
     void frame(std::uint32_t step = 16) {
@@ -99,6 +102,7 @@ protected:
     std::vector<std::string> lines;
 
 private:
+    IWindow* window_ = nullptr;
     std::unique_ptr<CVelmira> engine_;
     std::filesystem::path previous_;
     int savedCharset_;
