@@ -67,15 +67,10 @@ void CVelmira::makeStage(IWindow* window) {
         window = ownWindow_.get();
     }
     layerPointer_ = std::make_shared<CLayerPointer>(input_);
-    stage_ = std::make_unique<CStage>(
-        *window, settings, layerPointer_,
-        [this](float scale, float offsetX, float offsetY) {
-            input_.setStageTransform(scale, offsetX, offsetY);
-        },
-        [](std::shared_ptr<IGraphicsRenderer> renderer,
-           int encoding) -> std::shared_ptr<CLayerSet> {
-            return std::make_shared<CVelmiraLayer>(std::move(renderer), encoding);
-        });
+    stage_ = std::make_unique<CStage>(*window, settings, layerPointer_,
+                                      [this](float scale, float offsetX, float offsetY) {
+                                          input_.setStageTransform(scale, offsetX, offsetY);
+                                      });
 }
 
 bool CVelmira::draw() {

@@ -9,7 +9,7 @@
 namespace velmira {
 
 CStage::CStage(IWindow& window, Settings settings, std::shared_ptr<IMouseSource> mouse,
-               StageTransformSink transformSink, RootFactory rootFactory)
+               StageTransformSink transformSink)
     : window_(window), settings_(settings), transformSink_(std::move(transformSink)) {
     // Only the software compositor exists; a GPU renderer would be tried first here.
     auto gdi = std::make_shared<CGdiRenderer>();
@@ -18,8 +18,7 @@ CStage::CStage(IWindow& window, Settings settings, std::shared_ptr<IMouseSource>
     renderer_ = gdi;
     stageWidth_ = settings_.stageWidth > 0 ? settings_.stageWidth : renderer_->width();
     stageHeight_ = settings_.stageHeight > 0 ? settings_.stageHeight : renderer_->height();
-    root_ = rootFactory ? rootFactory(renderer_, settings_.encoding)
-                        : std::make_shared<CLayerSet>(renderer_, settings_.encoding);
+    root_ = std::make_shared<CVelmiraLayer>(renderer_, settings_.encoding);
     sideBarSurface_ = renderer_->createSurface();
     for (auto& bar : sideBars_) {
         bar = renderer_->createLayer();

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "display/layer_set.h"
 #include "display/matrix_2d.h"
+#include "display/velmira_layer.h"
 #include "render/graphics_renderer.h"
 
 namespace velmira {
@@ -27,14 +27,11 @@ public:
     // Told the stage scale (window pixels -> stage pixels factor) and the stage origin in the
     // window whenever the stage is fitted: the input maps the pointer with them.
     using StageTransformSink = std::function<void(float scale, float offsetX, float offsetY)>;
-    // Makes the root group for a renderer; empty makes a plain layer set.
-    using RootFactory =
-        std::function<std::shared_ptr<CLayerSet>(std::shared_ptr<IGraphicsRenderer>, int)>;
 
     // Makes the renderer for the window (the software compositor), the root and the side
     // bars, then fits the stage. initFailed() tells whether the window gave a usable frame.
     CStage(IWindow& window, Settings settings, std::shared_ptr<IMouseSource> mouse,
-           StageTransformSink transformSink, RootFactory rootFactory = {});
+           StageTransformSink transformSink);
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
 
@@ -56,7 +53,7 @@ public:
     void capture(ISurface& surface) { renderer_->capture(surface); }
 
     const std::shared_ptr<IGraphicsRenderer>& renderer() const { return renderer_; }
-    const std::shared_ptr<CLayerSet>& root() const { return root_; }
+    const std::shared_ptr<CVelmiraLayer>& root() const { return root_; }
     // Layers drawn above the tree (UI widgets), by name in name order.
     std::map<std::string, std::shared_ptr<ILayer>>& overlays() { return overlays_; }
     void setCursorLayer(std::shared_ptr<ILayer> layer) { cursorLayer_ = std::move(layer); }
@@ -81,7 +78,7 @@ private:
     Settings settings_;
     StageTransformSink transformSink_;
     std::shared_ptr<IGraphicsRenderer> renderer_;
-    std::shared_ptr<CLayerSet> root_;
+    std::shared_ptr<CVelmiraLayer> root_;
     std::map<std::string, std::shared_ptr<ILayer>> overlays_;
     std::shared_ptr<ILayer> cursorLayer_;
     std::shared_ptr<ILayer> sideBars_[2];
