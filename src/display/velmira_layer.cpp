@@ -1,10 +1,12 @@
 #include "display/velmira_layer.h"
 
-#include "common/int32.h"
-#include "script/script_block.h"
-
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
+
+#include "common/int32.h"
+#include "render/surface_manager.h"
+#include "script/script_block.h"
 
 namespace velmira {
 
@@ -52,6 +54,23 @@ CVelmiraLayer::CVelmiraLayer(std::shared_ptr<IGraphicsRenderer> renderer, int en
 
 CVelmiraLayer::CVelmiraLayer(std::shared_ptr<ILayer> page, int encoding)
     : CLayerSet(std::move(page), encoding) {}
+
+CVelmiraLayer::~CVelmiraLayer() {
+    if (!surfaceManager_) return;
+    std::vector<std::shared_ptr<ISurface>> held;
+    const auto hold = [&held](std::shared_ptr<ISurface> surface) {
+        if (surface && std::find(held.begin(), held.end(), surface) == held.end())
+            held.push_back(std::move(surface));
+    };
+    for (const auto& page : pages_) {
+        if (!page) continue;
+        hold(page->surface());
+        hold(page->mask());
+    }
+    hold(groupMask_);
+    for (const auto& surface : held)
+        surfaceManager_->unbind(surface);
+}
 
 std::shared_ptr<CLayerSet> CVelmiraLayer::makeGroup() const {
     return std::make_shared<CVelmiraLayer>(renderer_, encoding_);

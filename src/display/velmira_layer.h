@@ -11,6 +11,8 @@
 
 namespace velmira {
 
+class CSurfaceManager;
+
 class CScriptBlock;
 
 // What a layer asks of the engine's tween registries when its tweens are cut short. The
@@ -37,6 +39,7 @@ public:
     explicit CVelmiraLayer(int encoding);
     CVelmiraLayer(std::shared_ptr<IGraphicsRenderer> renderer, int encoding);
     CVelmiraLayer(std::shared_ptr<ILayer> page, int encoding);
+    ~CVelmiraLayer() override;
 
     // A node of this class; with copyProperties the group alpha and the single-page mode are
     // copied too (the tween ids and saved dragging flags belong to the original).
@@ -65,6 +68,15 @@ public:
     // it was; false makes draggable again the pages that were.
     virtual void suspendDragging(bool suspend);
 
+    // The surface manager through which the node's images were bound. Destroying the node
+    // then gives each distinct image it holds (the surfaces and masks of both pages, the group
+    // mask) back once, so released images are cached or freed. Clones do not inherit it:
+    // they share the images without holding a use of their own.
+    void setSurfaceManager(std::shared_ptr<CSurfaceManager> manager) {
+        surfaceManager_ = std::move(manager);
+    }
+    const std::shared_ptr<CSurfaceManager>& surfaceManager() const { return surfaceManager_; }
+
     float groupAlpha() const { return groupAlpha_; }
     void setGroupAlpha(float alpha) { groupAlpha_ = alpha; }
     bool singlePage() const { return singlePage_; }
@@ -75,6 +87,7 @@ protected:
     std::shared_ptr<CLayerSet> makeGroup() const override;
 
 private:
+    std::shared_ptr<CSurfaceManager> surfaceManager_;
     float groupAlpha_ = 1.0f;
     bool singlePage_ = false;
     std::set<std::int32_t> tweens_;

@@ -22,7 +22,13 @@ void CVelmira::buildTagTable() {
         return make([this, member](const CScriptBlock& tag, bool) { (this->*member)(tag); });
     };
 
+    auto replayable = [this, &make](void (CVelmira::*member)(const CScriptBlock&, bool)) {
+        return make(
+            [this, member](const CScriptBlock& tag, bool skip) { (this->*member)(tag, skip); });
+    };
+
     const auto nothing = make([](const CScriptBlock&, bool) {});
+    const auto layerDelete = replayable(&CVelmira::tagLydel);
     const auto condition = plain(&CVelmira::tagCondition);
     std::map<std::string, CTagTable::SharedHandler> handlers = {
         {kHiddenGotoTag, plain(&CVelmira::tagGoto)},
@@ -62,6 +68,17 @@ void CVelmira::buildTagTable() {
         {"trophy", nothing},
         {"macroadd", plain(&CVelmira::tagMacroAdd)},
         {"macrodel", plain(&CVelmira::tagMacroDel)},
+        {"lyc", replayable(&CVelmira::tagLyc)},
+        {"lydel", layerDelete},
+        {"animedel", layerDelete},
+        {"lyrename", replayable(&CVelmira::tagLyrename)},
+        {"lyprop", replayable(&CVelmira::tagLyprop)},
+        {"lyshader", plain(&CVelmira::tagLyshader)},
+        {"lydrag", plain(&CVelmira::tagLydrag)},
+        {"lyedit", replayable(&CVelmira::tagLyedit)},
+        {"lysave", plain(&CVelmira::tagLysave)},
+        {"flip", plain(&CVelmira::tagFlip)},
+        {"trans", plain(&CVelmira::tagTrans)},
     };
     const auto standIn = standInHandler();
     tags_.clear();

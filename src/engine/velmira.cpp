@@ -60,6 +60,8 @@ void CVelmira::makeStage(IWindow* window) {
     settings.sideCut = ini.getBool("ini.SideCut");
     settings.powerSaving = ini.getInt("ini.PowerSaving");
     settings.encoding = processCharset();
+    settings.surfaceCacheSize = ini.getInt("ini.SurfaceCacheSize");
+    settings.sidePicture = ini.getString("ini.SidePicture");
     if (!window) {
         ownWindow_ = std::make_unique<CHeadlessWindow>(
             settings.stageWidth > 0 ? settings.stageWidth : 800,

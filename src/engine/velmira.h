@@ -13,6 +13,7 @@
 
 #include "engine/caret.h"
 #include "engine/engine_log.h"
+#include "engine/layer_history.h"
 #include "engine/native_module.h"
 #include "engine/stand_in_message_layer.h"
 #include "engine/tag_table.h"
@@ -122,6 +123,12 @@ public:
     bool isControlSkip() const { return controlSkip_; }
     bool isAvoid() const { return avoid_; }
     bool isRightClickActive() const { return rclickActive_; }
+    // A debug skip runs to a position: layers are made without images, commits and
+    // transitions are left out and waits end at once.
+    bool isDebugSkip() const;
+    // Starts a debug skip that ends when the position reaches block `index` of the current
+    // file (0 ends it).
+    void setDebugSkipTarget(std::int32_t index) { debugSkipTarget_ = index; }
 
     // ---- Inspection (the window, the tests) ----
     const CCaret& caret() const { return caret_; }
@@ -133,6 +140,8 @@ public:
     CVelmiraKeyConfig& keyConfig() { return keyConfig_; }
     CCursorAutoHide& cursor() { return cursor_; }
     CScenarioLoader& scenarios() { return loader_; }
+    // For every layer path, the tags that built the layer (saved games replay it).
+    CLayerHistory& layerHistory() { return layerHistory_; }
     // The window title set by `caption` (scenario charset).
     const std::string& caption() const { return caption_; }
     std::uint32_t now() const { return now_; }
@@ -187,6 +196,18 @@ private:
     void tagFile(const CScriptBlock& tag);
     void tagKeyconfig(const CScriptBlock& tag);
     void tagMouse(const CScriptBlock& tag);
+    // Layer tags (layer_tags.cpp).
+    void deleteLayer(const std::string& path, bool keepHistory, std::vector<std::string>* listed);
+    void tagLyc(const CScriptBlock& tag, bool skipFilter);
+    void tagLydel(const CScriptBlock& tag, bool skipFilter);
+    void tagLyrename(const CScriptBlock& tag, bool skipFilter);
+    void tagLyprop(const CScriptBlock& tag, bool skipFilter);
+    void tagLyshader(const CScriptBlock& tag);
+    void tagLydrag(const CScriptBlock& tag);
+    void tagLyedit(const CScriptBlock& tag, bool skipFilter);
+    void tagLysave(const CScriptBlock& tag);
+    void tagFlip(const CScriptBlock& tag);
+    void tagTrans(const CScriptBlock& tag);
 
     // Services.
     IMessageBox* messageBox_;
@@ -210,6 +231,8 @@ private:
     std::unique_ptr<CStage> stage_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
+    bool transitionStandInLogged_ = false;
+    CLayerHistory layerHistory_;
     UrlOpener urlOpener_;
     WindowCommandHandler windowCommand_;
 

@@ -5,6 +5,9 @@
 
 #include "platform/window.h"
 #include "render/gdi_renderer.h"
+#include "render/jpeg_image.h"
+#include "render/png_image.h"
+#include "render/psd_image.h"
 
 namespace velmira {
 
@@ -18,11 +21,22 @@ CStage::CStage(IWindow& window, Settings settings, std::shared_ptr<IMouseSource>
     renderer_ = gdi;
     stageWidth_ = settings_.stageWidth > 0 ? settings_.stageWidth : renderer_->width();
     stageHeight_ = settings_.stageHeight > 0 ? settings_.stageHeight : renderer_->height();
+    imageLoaders_ = std::make_shared<CImageLoaders>();
+    imageLoaders_->addLoader(std::make_shared<CPng>());
+    imageLoaders_->addLoader(std::make_shared<CJpg>());
+    imageLoaders_->addLoader(std::make_shared<CPsdLoader>());
+    surfaceManager_ =
+        std::make_shared<CSurfaceManager>(renderer_, imageLoaders_, settings_.surfaceCacheSize);
     root_ = std::make_shared<CVelmiraLayer>(renderer_, settings_.encoding);
     sideBarSurface_ = renderer_->createSurface();
     for (auto& bar : sideBars_) {
         bar = renderer_->createLayer();
         bar->setVisible(false);
+    }
+    if (!settings_.sidePicture.empty()) {
+        // A picture that cannot be loaded leaves the bars black.
+        auto picture = renderer_->createSurface();
+        if (!imageLoaders_->loadByName(*picture, settings_.sidePicture)) sidePicture_ = picture;
     }
     fitToWindow();
     powerSaving_ = settings_.powerSaving;

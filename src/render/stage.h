@@ -8,6 +8,8 @@
 #include "display/matrix_2d.h"
 #include "display/velmira_layer.h"
 #include "render/graphics_renderer.h"
+#include "render/image_loaders.h"
+#include "render/surface_manager.h"
 
 namespace velmira {
 
@@ -23,6 +25,8 @@ public:
         bool sideCut = false;
         int powerSaving = 0;  // 0 always draw, 1 draw only on changes, 2 draw next frame then 1
         int encoding = 0;     // charset in which layer paths are split
+        int surfaceCacheSize = 0;  // bytes of released images kept for reuse
+        std::string sidePicture;   // image tiled into the letterbox bars; empty: black bars
     };
     // Told the stage scale (window pixels -> stage pixels factor) and the stage origin in the
     // window whenever the stage is fitted: the input maps the pointer with them.
@@ -53,6 +57,10 @@ public:
     void capture(ISurface& surface) { renderer_->capture(surface); }
 
     const std::shared_ptr<IGraphicsRenderer>& renderer() const { return renderer_; }
+    // The image loaders (PNG, JPEG, PSD, in that order) and the surface manager that shares
+    // loaded images by name.
+    const std::shared_ptr<CImageLoaders>& imageLoaders() const { return imageLoaders_; }
+    const std::shared_ptr<CSurfaceManager>& surfaceManager() const { return surfaceManager_; }
     const std::shared_ptr<CVelmiraLayer>& root() const { return root_; }
     // Layers drawn above the tree (UI widgets), by name in name order.
     std::map<std::string, std::shared_ptr<ILayer>>& overlays() { return overlays_; }
@@ -78,6 +86,8 @@ private:
     Settings settings_;
     StageTransformSink transformSink_;
     std::shared_ptr<IGraphicsRenderer> renderer_;
+    std::shared_ptr<CImageLoaders> imageLoaders_;
+    std::shared_ptr<CSurfaceManager> surfaceManager_;
     std::shared_ptr<CVelmiraLayer> root_;
     std::map<std::string, std::shared_ptr<ILayer>> overlays_;
     std::shared_ptr<ILayer> cursorLayer_;
