@@ -63,9 +63,9 @@ public:
     bool readComments(CFile& file, Comments& out);
 
     // Encodes `surface` (format 0 gray, 1 RGB, 2 RGBA; 8 bits, no interlace, no filter) at
-    // zlib `compressionLevel` (0-9, -1 for zlib's default) into `out`, which is emptied first. Every comment is
-    // written as an uncompressed "tEXt" chunk before the image data; keys must be 1-79
-    // bytes. True on failure (no pixels, invalid format or key, out of memory).
+    // zlib `compressionLevel` (0-9, -1 for zlib's default) into `out`, which is emptied first.
+    // Every comment is written as an uncompressed "tEXt" chunk before the image data; keys must be
+    // 1-79 bytes. True on failure (no pixels, invalid format or key, out of memory).
     bool save(ISurface& surface, COutputBuffer& out, int compressionLevel,
               const Comments& comments);
     bool save(ISurface& surface, COutputBuffer& out, int compressionLevel);
