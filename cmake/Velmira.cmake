@@ -46,3 +46,11 @@ function(velmira_subsystem name)
   target_compile_options(velmira_${name} PRIVATE ${VELMIRA_WARNINGS})
   target_link_libraries(velmira_${name} PUBLIC ${deps})
 endfunction()
+
+# The software compositor's AVX2 blend is the only code built for AVX2; it runs only after a CPU
+# check (src/render/blend_dispatch.cpp). Source properties belong to the top-level directory,
+# where the subsystem libraries are made.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/render/blend_avx2.cpp
+                              PROPERTIES COMPILE_OPTIONS -mavx2)
+endif()

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "render/blend_sse2.h"
+#include "render/blend_dispatch.h"
 
 namespace velmira {
 
@@ -48,7 +48,7 @@ void blendSurface(ISurface& target, int left, int top, ISurface& source, CBlendS
         t += static_cast<std::size_t>(clip.x0) * 4;
         s += static_cast<std::size_t>(clip.x0 - left) * 4;
         if (vector) {
-            blendNormalAlphaOntoOpaqueSse2(t, s, count, settings.alpha);
+            blendNormalAlphaOntoOpaque(t, s, count, settings.alpha);
         } else {
             blendRowScalar(t, s, count, settings);
         }
