@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace velmira {
 
@@ -19,8 +20,8 @@ int surfaceBytesPerPixel(int format) {
 }
 
 bool CSurface::create(int width, int height, int format, bool renderTarget) {
-    pixels_.clear();
-    pixels_.shrink_to_fit();
+    pixels_.reset();
+    size_ = 0;
     const int bpp = surfaceBytesPerPixel(format);
     // Sizes must fit the 32-bit pitch and byte size that callers compute with.
     if (bpp == 0 || width < 0 || height < 0 ||
@@ -35,10 +36,20 @@ bool CSurface::create(int width, int height, int format, bool renderTarget) {
     height_ = height;
     format_ = format;
     renderTarget_ = renderTarget;
-    pixels_.assign(static_cast<std::size_t>(width) * height * bpp, 0);
+    const std::size_t size = static_cast<std::size_t>(width) * height * bpp;
+    if (size != 0) {
+        pixels_.reset(new (std::nothrow) std::uint8_t[size]);
+        if (!pixels_) {
+            width_ = 0;
+            height_ = 0;
+            renderTarget_ = false;
+            return true;
+        }
+        size_ = size;
+    }
     // An opaque surface's alpha byte is unused, but pixels are often passed on as 32-bit
     // colour with alpha (screenshots, copies into group images): keep it at 255 from the start.
-    if (format == kSurfaceFormatOpaque) clear();
+    clear();
     return false;
 }
 
@@ -55,17 +66,17 @@ int CSurface::byteSize() const {
 }
 
 std::uint8_t* CSurface::row(int y) {
-    if (pixels_.empty() || y < 0 || y >= height_) return nullptr;
-    return pixels_.data() + static_cast<std::size_t>(y) * pitch();
+    if (!hasPixels() || y < 0 || y >= height_) return nullptr;
+    return pixels_.get() + static_cast<std::size_t>(y) * pitch();
 }
 
 const std::uint8_t* CSurface::row(int y) const {
-    if (pixels_.empty() || y < 0 || y >= height_) return nullptr;
-    return pixels_.data() + static_cast<std::size_t>(y) * pitch();
+    if (!hasPixels() || y < 0 || y >= height_) return nullptr;
+    return pixels_.get() + static_cast<std::size_t>(y) * pitch();
 }
 
 std::int32_t CSurface::pixel(int x, int y) const {
-    if (pixels_.empty() || x < 0 || x >= width_ || y < 0 || y >= height_) return -1;
+    if (!hasPixels() || x < 0 || x >= width_ || y < 0 || y >= height_) return -1;
     const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * bytesPerPixel();
     if (format_ == kSurfaceFormatMask) return p[0];
     const std::uint32_t v =
@@ -74,16 +85,16 @@ std::int32_t CSurface::pixel(int x, int y) const {
 }
 
 void CSurface::fill(std::uint32_t value) {
-    if (pixels_.empty()) return;
+    if (!hasPixels()) return;
     if (format_ == kSurfaceFormatMask) {
-        std::memset(pixels_.data(), static_cast<int>(value & 0xFF), pixels_.size());
+        std::memset(pixels_.get(), static_cast<int>(value & 0xFF), size_);
         return;
     }
     if (format_ == kSurfaceFormatOpaque) value |= 0xFF000000u;
     const std::uint8_t bytes[4] = {
         static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
         static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    for (std::size_t i = 0; i + 4 <= pixels_.size(); i += 4)
+    for (std::size_t i = 0; i + 4 <= size_; i += 4)
         std::memcpy(&pixels_[i], bytes, 4);
 }
 
@@ -92,7 +103,7 @@ void CSurface::clear() {
         fill(0xFF000000u);
         return;
     }
-    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+    if (hasPixels()) std::memset(pixels_.get(), 0, size_);
 }
 
 }  // namespace velmira

@@ -75,10 +75,13 @@ public:
 
     // Read-only row access for sources.
     const std::uint8_t* row(int y) const;
-    bool hasPixels() const { return !pixels_.empty(); }
+    bool hasPixels() const { return size_ != 0; }
 
 private:
-    std::vector<std::uint8_t> pixels_;
+    // Allocated without initialisation and written once by create, so a decoder that fills
+    // every pixel pays for one pass over the memory, not two.
+    std::unique_ptr<std::uint8_t[]> pixels_;
+    std::size_t size_ = 0;
     int width_ = 0;
     int height_ = 0;
     int format_ = kSurfaceFormatAlpha;
