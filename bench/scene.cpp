@@ -4,7 +4,7 @@
 // of the same size as the memory-bandwidth baseline, so the ratio of the two says how many
 // frame copies a frame costs. The goal is at most 4 ms per frame on this class of machine.
 // BM_SceneFrameRotated turns one sprite by 5 degrees: it is resampled once and then blended
-// like the others.
+// like the others. BM_SceneFrameFading draws the background at half alpha.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -66,8 +66,9 @@ struct Scene {
     CHeadlessWindow window{kWidth, kHeight};
     std::unique_ptr<CStage> stage;
     std::shared_ptr<ILayer> rotated;
+    std::shared_ptr<ILayer> backdrop;
 
-    explicit Scene(float rotation) {
+    explicit Scene(float rotation, float backgroundAlpha = 1.0f) {
         CStage::Settings settings;
         settings.stageWidth = kWidth;
         settings.stageHeight = kHeight;
@@ -82,7 +83,7 @@ struct Scene {
             stage->root()->setChild(name, layer);
             return layer;
         };
-        add("0", background(*stage), 0, 0, 1.0f);
+        backdrop = add("0", background(*stage), 0, 0, backgroundAlpha);
         add("1", sprite(*stage, 600, 900, 0xE0A080), 100, 180, 1.0f);
         rotated = add("2", sprite(*stage, 600, 900, 0x80A0E0), 660, 150, 1.0f);
         rotated->setRotate(rotation);
@@ -92,8 +93,8 @@ struct Scene {
     }
 };
 
-void runScene(benchmark::State& state, float rotation) {
-    Scene scene(rotation);
+void runScene(benchmark::State& state, float rotation, float backgroundAlpha = 1.0f) {
+    Scene scene(rotation, backgroundAlpha);
     for (auto _ : state) {
         scene.stage->update();
         scene.stage->draw();
@@ -108,6 +109,11 @@ void BM_SceneFrame(benchmark::State& state) {
 
 void BM_SceneFrameRotated(benchmark::State& state) {
     runScene(state, 5.0f);
+}
+
+// The background fading (layer alpha 0.5): every background pixel is blended, not copied.
+void BM_SceneFrameFading(benchmark::State& state) {
+    runScene(state, 0.0f, 0.5f);
 }
 
 void BM_FrameMemcpy(benchmark::State& state) {
@@ -125,4 +131,5 @@ void BM_FrameMemcpy(benchmark::State& state) {
 BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrameRotated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrameFading)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

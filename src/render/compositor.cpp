@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "render/blend_dispatch.h"
 
@@ -27,6 +28,32 @@ CClip clipTo(const ISurface& target, int left, int top, const ISurface& source) 
     return c;
 }
 
+// The normal blend of an opaque source at full layer alpha onto an opaque target: the colour
+// bytes are copied and the target's alpha byte is kept (opaque targets never change theirs).
+// Written over 32-bit words so the compiler turns it into vector code.
+void copyColourKeepAlpha(std::uint8_t* target, const std::uint8_t* source, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t t, s;
+        std::memcpy(&t, target + static_cast<std::size_t>(i) * 4, 4);
+        std::memcpy(&s, source + static_cast<std::size_t>(i) * 4, 4);
+        t = (t & 0xFF000000u) | (s & 0x00FFFFFFu);
+        std::memcpy(target + static_cast<std::size_t>(i) * 4, &t, 4);
+    }
+}
+
+// An opaque source at layer alpha A blends exactly like a source whose every pixel has alpha A
+// at full layer alpha (d + (A (s - d) >> 8) either way), so a row is restated that way into
+// `scratch` for the vector path.
+void withConstantAlpha(std::uint8_t* scratch, const std::uint8_t* source, int count, int alpha) {
+    const std::uint32_t a = static_cast<std::uint32_t>(alpha) << 24;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t s;
+        std::memcpy(&s, source + static_cast<std::size_t>(i) * 4, 4);
+        s = (s & 0x00FFFFFFu) | a;
+        std::memcpy(scratch + static_cast<std::size_t>(i) * 4, &s, 4);
+    }
+}
+
 }  // namespace
 
 void blendSurface(ISurface& target, int left, int top, ISurface& source, CBlendSettings settings) {
@@ -40,14 +67,24 @@ void blendSurface(ISurface& target, int left, int top, ISurface& source, CBlendS
     source.lock();
     const bool vector = settings.mode == kBlendNormal && settings.targetFormat == 1 &&
                         (settings.sourceFormat == 2 || settings.masked);
+    const bool opaqueNormal = settings.mode == kBlendNormal && settings.targetFormat == 1 &&
+                              settings.sourceFormat == 1 && !settings.masked;
+    const bool copy = opaqueNormal && settings.alpha >= 255;
+    const bool fade = opaqueNormal && settings.alpha < 255;
     const int count = clip.x1 - clip.x0;
+    std::vector<std::uint8_t> scratch(fade ? static_cast<std::size_t>(count) * 4 : 0);
     for (int y = clip.y0; y < clip.y1; ++y) {
         std::uint8_t* t = target.row(y);
         const std::uint8_t* s = source.row(y - top);
         if (t == nullptr || s == nullptr) return;
         t += static_cast<std::size_t>(clip.x0) * 4;
         s += static_cast<std::size_t>(clip.x0 - left) * 4;
-        if (vector) {
+        if (copy) {
+            copyColourKeepAlpha(t, s, count);
+        } else if (fade) {
+            withConstantAlpha(scratch.data(), s, count, std::max(settings.alpha, 0));
+            blendNormalAlphaOntoOpaque(t, scratch.data(), count, 255);
+        } else if (vector) {
             blendNormalAlphaOntoOpaque(t, s, count, settings.alpha);
         } else {
             blendRowScalar(t, s, count, settings);

@@ -58,6 +58,35 @@ TEST(BlendSurface, UsesTheSurfaceFormatsAndSkipsMasks) {
     EXPECT_EQ(target.pixel(0, 0), 0);
 }
 
+TEST(BlendSurface, OpaqueSourceFastPathsMatchTheReference) {
+    // Opaque onto opaque at A 255 takes a copy path, below it the vector path. Both must give
+    // the reference's bytes, and the target's alpha byte is never written (a frame whose
+    // alpha byte holds something else keeps it).
+    for (const int alpha : {255, 200, 128, 1, 0}) {
+        CSurface target, source;
+        ASSERT_FALSE(target.create(37, 2, kSurfaceFormatOpaque, true));
+        ASSERT_FALSE(source.create(37, 2, kSurfaceFormatOpaque, false));
+        std::vector<std::uint8_t> expected;
+        for (int y = 0; y < 2; ++y) {
+            for (int i = 0; i < 37 * 4; ++i) {
+                target.row(y)[i] = static_cast<std::uint8_t>(i * 7 + y);
+                source.row(y)[i] = static_cast<std::uint8_t>(i * 13 + 5 * y);
+            }
+        }
+        CBlendSettings settings;
+        settings.sourceFormat = 1;
+        settings.alpha = alpha;
+        for (int y = 0; y < 2; ++y) {
+            std::vector<std::uint8_t> row(target.row(y), target.row(y) + 37 * 4);
+            blendRowScalar(row.data(), source.row(y), 37, settings);
+            expected.insert(expected.end(), row.begin(), row.end());
+        }
+        blendSurface(target, 0, 0, source, settings);
+        const std::vector<std::uint8_t> got(target.row(0), target.row(0) + 37 * 4 * 2);
+        EXPECT_EQ(got, expected) << alpha;
+    }
+}
+
 TEST(CopySurface, ClearsUnlessCoveredThenCopiesBytes) {
     CSurface target;
     ASSERT_FALSE(target.create(3, 1, kSurfaceFormatAlpha, true));
