@@ -84,6 +84,10 @@ std::int32_t CSurface::pixel(int x, int y) const {
     return static_cast<std::int32_t>(v);
 }
 
+namespace {
+constexpr std::size_t kFillBlock = 64 * 1024;
+}  // namespace
+
 void CSurface::fill(std::uint32_t value) {
     if (!hasPixels()) return;
     if (format_ == kSurfaceFormatMask) {
@@ -94,8 +98,17 @@ void CSurface::fill(std::uint32_t value) {
     const std::uint8_t bytes[4] = {
         static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
         static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    for (std::size_t i = 0; i + 4 <= size_; i += 4)
-        std::memcpy(&pixels_[i], bytes, 4);
+    // One pixel, then copies of what is already filled, doubling up to a block that stays in
+    // the cache, then that block over and over: about the speed of memset.
+    const std::size_t used = size_ - size_ % 4;
+    if (used == 0) return;
+    std::memcpy(pixels_.get(), bytes, 4);
+    std::size_t filled = 4;
+    while (filled < used) {
+        const std::size_t n = std::min({filled, used - filled, kFillBlock});
+        std::memcpy(pixels_.get() + filled, pixels_.get(), n);
+        filled += n;
+    }
 }
 
 void CSurface::clear() {
