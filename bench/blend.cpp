@@ -146,15 +146,6 @@ void runMemcpy(benchmark::State& state, CSize size) {
 
 using BlendFunction = void (*)(std::uint8_t*, const std::uint8_t*, int, int);
 
-void blendScalar(std::uint8_t* target, const std::uint8_t* from, int count, int alpha) {
-    velmira::CBlendSettings settings;
-    settings.mode = velmira::kBlendNormal;
-    settings.sourceFormat = 2;
-    settings.alpha = alpha;
-    settings.targetFormat = 1;
-    velmira::blendRowScalar(target, from, count, settings);
-}
-
 // The whole frame row by row, as the compositor draws it.
 void runBlend(benchmark::State& state, BlendFunction blend, CSize size, Case kind, int alpha) {
     std::vector<std::uint8_t> from = source(size, kind);
@@ -247,7 +238,7 @@ void registerAll() {
                     benchName("pixman_over", size, kind, alpha).c_str(), runPixman, size, kind,
                     alpha));
                 // The reference is slow: once a case, at full layer alpha.
-                if (alpha == 255) add("scalar", blendScalar);
+                if (alpha == 255) add("scalar", velmira::blendNormalAlphaOntoOpaqueScalar);
                 add("sse2", velmira::blendNormalAlphaOntoOpaqueSse2);
                 if (avx2) add("avx2", velmira::blendNormalAlphaOntoOpaqueAvx2);
                 add("dispatch", velmira::blendNormalAlphaOntoOpaque);

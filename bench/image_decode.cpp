@@ -24,6 +24,7 @@
 #include "fs/file_factory.h"
 #include "fs/memory.h"
 #include "render/graphics_renderer.h"
+#include "render/image_fixtures.h"
 #include "render/image_loaders.h"
 #include "render/jpeg_image.h"
 #include "render/memory_file.h"
@@ -90,29 +91,8 @@ const std::vector<std::uint8_t>& jpegOf(int components) {
                 samples.push_back(p[0]);
             }
         }
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row =
-            samples.data() + static_cast<std::size_t>(cinfo.next_scanline) * kWidth * components;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    cache[components].assign(buffer, buffer + size);
-    std::free(buffer);
+    const std::string jpeg = test::encodeJpeg(kWidth, kHeight, components, samples, 90);
+    cache[components].assign(jpeg.begin(), jpeg.end());
     return cache[components];
 }
 
@@ -396,55 +376,14 @@ BENCHMARK(BM_PsdLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- surface manager ----
 
-class CBenchRenderer : public IGraphicsRenderer {
-public:
-    bool init(IWindow&) override { return false; }
-    bool beginFrame() override { return false; }
-    void present() override {}
-    void clear() override {}
-    int width() const override { return 0; }
-    int height() const override { return 0; }
-    ISurface& renderTarget() override { return frame_; }
-    void setRenderTarget(std::shared_ptr<ISurface>) override {}
-    void capture(ISurface&) override {}
-    bool replaceNextDraw() const override { return false; }
-    void setReplaceNextDraw(bool) override {}
-    std::shared_ptr<ILayer> createLayer() override { return nullptr; }
-    std::shared_ptr<ISurface> createSurface() override { return std::make_shared<CSurface>(); }
-    std::string compileShader(const std::string&, const std::string&) override { return {}; }
-    void setMouseSource(std::shared_ptr<IMouseSource>) override {}
-    std::shared_ptr<IMouseSource> mouseSource() const override { return nullptr; }
-
-private:
-    CSurface frame_;
-};
-
-class CBenchFiles : public CFileFactory {
-public:
-    class File : public CMemoryFile {
-    public:
-        explicit File(const std::vector<std::uint8_t>& png) : png_(png) {}
-        bool open(std::string_view name) override {
-            if (name != "bg\\room.png") return CMemoryFile::open(name);
-            assign(CMemory::copyOf(png_.data(), png_.size()), std::string(name));
-            return false;
-        }
-
-    private:
-        const std::vector<std::uint8_t>& png_;
-    };
-    explicit CBenchFiles(std::vector<std::uint8_t> png) : png_(std::move(png)) {}
-    std::shared_ptr<CFile> create() override { return std::make_shared<File>(png_); }
-
-private:
-    std::vector<std::uint8_t> png_;
-};
-
 // range(0): 0 the name stays bound by another user, 1 it goes back to the cache each time.
 void BM_SurfaceManagerHit(benchmark::State& state) {
-    auto loaders = std::make_shared<CImageLoaders>(std::make_shared<CBenchFiles>(pngOf(2)));
+    auto files = std::make_shared<test::CFakeFiles>();
+    const std::vector<std::uint8_t> png = pngOf(2);
+    files->add("bg\\room.png", std::string(png.begin(), png.end()));
+    auto loaders = std::make_shared<CImageLoaders>(files);
     loaders->addLoader(std::make_shared<CPng>());
-    CSurfaceManager manager(std::make_shared<CBenchRenderer>(), loaders, 64 << 20);
+    CSurfaceManager manager(std::make_shared<test::CFakeRenderer>(), loaders, 64 << 20);
     auto held = manager.bind("bg\\room.png");
     if (!held) state.SkipWithError("load failed");
     if (state.range(0) == 1) manager.unbind(held);

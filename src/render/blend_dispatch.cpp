@@ -14,15 +14,6 @@ namespace {
 
 using BlendFunction = void (*)(std::uint8_t*, const std::uint8_t*, int, int);
 
-void blendScalar(std::uint8_t* target, const std::uint8_t* source, int count, int alpha) {
-    CBlendSettings settings;
-    settings.mode = kBlendNormal;
-    settings.sourceFormat = 2;
-    settings.alpha = alpha;
-    settings.targetFormat = 1;
-    blendRowScalar(target, source, count, settings);
-}
-
 int bestLevel() {
 #if defined(__x86_64__) || defined(__i386__)
     // The CPU check lives here, in code built for the baseline instruction set.
@@ -48,7 +39,7 @@ CChoice choose() {
         case kSimdSse2:
             return {level, blendNormalAlphaOntoOpaqueSse2};
         default:
-            return {kSimdScalar, blendScalar};
+            return {kSimdScalar, blendNormalAlphaOntoOpaqueScalar};
     }
 }
 

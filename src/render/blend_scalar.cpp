@@ -170,4 +170,14 @@ void blendRowScalar(std::uint8_t* target, const std::uint8_t* source, int count,
     }
 }
 
+void blendNormalAlphaOntoOpaqueScalar(std::uint8_t* target, const std::uint8_t* source, int count,
+                                      int alpha) {
+    CBlendSettings settings;
+    settings.mode = kBlendNormal;
+    settings.sourceFormat = 2;
+    settings.alpha = alpha;
+    settings.targetFormat = 1;
+    blendRowScalar(target, source, count, settings);
+}
+
 }  // namespace velmira

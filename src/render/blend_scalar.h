@@ -38,4 +38,10 @@ inline std::uint8_t maskedAlpha(std::uint8_t alpha, std::uint8_t mask) {
 void blendRowScalar(std::uint8_t* target, const std::uint8_t* source, int count,
                     const CBlendSettings& settings);
 
+// The normal blend of a straight-alpha source run onto an opaque target run with layer alpha
+// `alpha`: blendRowScalar with mode normal, source format 2 and target format 1, in the shape
+// of the vector versions.
+void blendNormalAlphaOntoOpaqueScalar(std::uint8_t* target, const std::uint8_t* source, int count,
+                                      int alpha);
+
 }  // namespace velmira
