@@ -27,7 +27,7 @@
 #include "render/image_fixtures.h"
 #include "render/image_loaders.h"
 #include "render/jpeg_image.h"
-#include "render/memory_file.h"
+#include "fs/memory_file.h"
 #include "render/mja_file.h"
 #include "render/png_image.h"
 #include "render/psd_image.h"

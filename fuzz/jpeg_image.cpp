@@ -6,7 +6,7 @@
 
 #include "fs/memory.h"
 #include "render/jpeg_image.h"
-#include "render/memory_file.h"
+#include "fs/memory_file.h"
 #include "render/surface.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fs/memory.h"
-#include "render/memory_file.h"
+#include "fs/memory_file.h"
 #include "render/png_image.h"
 #include "render/surface.h"
 

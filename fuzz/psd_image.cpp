@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fs/memory.h"
-#include "render/memory_file.h"
+#include "fs/memory_file.h"
 #include "render/psd_image.h"
 #include "render/surface.h"
 

@@ -51,13 +51,13 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
     CInputDeviceState device;
     // The window gets exactly the game's size on the headless desktop.
     const CDynamicVariables& ini = CDynamicVariables::instance();
-    CHeadlessWindow window;
-    std::string windowError;
-    if (window.create(ini.getInt("ini.Width", 800), ini.getInt("ini.Height", 600), "", {},
-                      windowError)) {
-        window.create(800, 600, "", {}, windowError);
+    std::int32_t width = ini.getInt("ini.Width", 800), height = ini.getInt("ini.Height", 600);
+    if (width <= 0 || height <= 0) {
+        width = 800;
+        height = 600;
     }
-    device.setClientSize(ini.getInt("ini.Width", 800), ini.getInt("ini.Height", 600));
+    CHeadlessWindow window(width, height);
+    device.setClientSize(width, height);
     const LaunchedEngine launched =
         launchEngine(options, messageBox, device, nullptr, logFile, window);
     CScreenshotRequests screenshots(options.screenshots);

@@ -255,16 +255,15 @@ void CVelmira::tagLyprop(const CScriptBlock& tag, bool skipFilter) {
     }
     if (tag.hasAttribute("intermediate_render_mask")) {
         const std::string& name = tag.attribute("intermediate_render_mask");
+        // The node holds one use of its mask: the one it replaces is given back, and one the
+        // node refuses is not kept.
         CSurfaceManager& surfaces = *stage_->surfaceManager();
-        // The node holds one use of its group mask: the one it replaces is given back, and
-        // one the node refuses is not kept.
+        node->setSurfaceManager(stage_->surfaceManager());
         const std::shared_ptr<ISurface> previous = node->mask();
-        std::shared_ptr<ISurface> mask = name.empty() ? nullptr : surfaces.bind(name);
+        const std::shared_ptr<ISurface> mask = name.empty() ? nullptr : surfaces.bind(name);
         node->setMask(mask);
         if (mask && node->mask() != mask) surfaces.unbind(mask);
-        if (previous && node->mask() != previous && node->surfaceManager())
-            surfaces.unbind(previous);
-        if (!node->surfaceManager()) node->setSurfaceManager(stage_->surfaceManager());
+        if (previous && node->mask() != previous) surfaces.unbind(previous);
     }
     if (tag.hasAttribute("alpha")) node->setGroupAlpha(decimal(tag.attribute("alpha")) / 255.0f);
 

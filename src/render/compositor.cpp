@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "render/blend_dispatch.h"
 
@@ -42,15 +41,22 @@ void copyColourKeepAlpha(std::uint8_t* target, const std::uint8_t* source, int c
 }
 
 // An opaque source at layer alpha A blends exactly like a source whose every pixel has alpha A
-// at full layer alpha (d + (A (s - d) >> 8) either way), so a row is restated that way into
-// `scratch` for the vector path.
-void withConstantAlpha(std::uint8_t* scratch, const std::uint8_t* source, int count, int alpha) {
-    const std::uint32_t a = static_cast<std::uint32_t>(alpha) << 24;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t s;
-        std::memcpy(&s, source + static_cast<std::size_t>(i) * 4, 4);
-        s = (s & 0x00FFFFFFu) | a;
-        std::memcpy(scratch + static_cast<std::size_t>(i) * 4, &s, 4);
+// at full layer alpha (d + (A (s - d) >> 8) either way), so the row is restated that way, a
+// cached chunk at a time, and handed to the vector path.
+void blendOpaqueFaded(std::uint8_t* target, const std::uint8_t* source, int count, int alpha) {
+    constexpr int kChunk = 256;
+    std::uint8_t scratch[kChunk * 4];
+    const std::uint32_t a = static_cast<std::uint32_t>(std::max(alpha, 0)) << 24;
+    for (int done = 0; done < count; done += kChunk) {
+        const int n = std::min(kChunk, count - done);
+        const std::uint8_t* from = source + static_cast<std::size_t>(done) * 4;
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t p;
+            std::memcpy(&p, from + static_cast<std::size_t>(i) * 4, 4);
+            p = (p & 0x00FFFFFFu) | a;
+            std::memcpy(scratch + static_cast<std::size_t>(i) * 4, &p, 4);
+        }
+        blendNormalAlphaOntoOpaque(target + static_cast<std::size_t>(done) * 4, scratch, n, 255);
     }
 }
 
@@ -72,7 +78,6 @@ void blendSurface(ISurface& target, int left, int top, ISurface& source, CBlendS
     const bool copy = opaqueNormal && settings.alpha >= 255;
     const bool fade = opaqueNormal && settings.alpha < 255;
     const int count = clip.x1 - clip.x0;
-    std::vector<std::uint8_t> scratch(fade ? static_cast<std::size_t>(count) * 4 : 0);
     for (int y = clip.y0; y < clip.y1; ++y) {
         std::uint8_t* t = target.row(y);
         const std::uint8_t* s = source.row(y - top);
@@ -82,8 +87,7 @@ void blendSurface(ISurface& target, int left, int top, ISurface& source, CBlendS
         if (copy) {
             copyColourKeepAlpha(t, s, count);
         } else if (fade) {
-            withConstantAlpha(scratch.data(), s, count, std::max(settings.alpha, 0));
-            blendNormalAlphaOntoOpaque(t, scratch.data(), count, 255);
+            blendOpaqueFaded(t, s, count, settings.alpha);
         } else if (vector) {
             blendNormalAlphaOntoOpaque(t, s, count, settings.alpha);
         } else {

@@ -57,72 +57,52 @@ void CStage::fitToWindow() {
     screenMatrix_ = CMatrix2D();
     scale_ = 1.0f;
     offsetX_ = offsetY_ = 0.0f;
-    const auto hideBars = [this] {
-        for (auto& bar : sideBars_)
-            bar->setVisible(false);
-        sideBarsShown_ = false;
-    };
-    if (ww <= 0 || wh <= 0 || sw <= 0 || sh <= 0) {
-        hideBars();
-        if (transformSink_) transformSink_(1.0f, 0.0f, 0.0f);
-        return;
-    }
-    const float fx = static_cast<float>(ww) / static_cast<float>(sw);
-    const float fy = static_cast<float>(wh) / static_cast<float>(sh);
-    if (fx == 1.0f && fy == 1.0f) {
-        hideBars();
+    for (auto& bar : sideBars_)
+        bar->setVisible(false);
+    sideBarsShown_ = false;
+    const float fx = ww > 0 && sw > 0 ? static_cast<float>(ww) / static_cast<float>(sw) : 1.0f;
+    const float fy = wh > 0 && sh > 0 ? static_cast<float>(wh) / static_cast<float>(sh) : 1.0f;
+    if (ww <= 0 || wh <= 0 || sw <= 0 || sh <= 0 || (fx == 1.0f && fy == 1.0f)) {
         if (transformSink_) transformSink_(1.0f, 0.0f, 0.0f);
         return;
     }
     const bool equal = fx == fy;
     const bool fillWidth = !equal && (settings_.sideCut ? fx > fy : fx < fy);
-    const bool bars = !settings_.sideCut && !equal;
-    float factor;
+    // Bars above and below when the stage fills the width, else left and right; the second
+    // bar sits at the far edge.
+    int barWidth, barHeight;
+    float secondLeft = 0.0f, secondTop = 0.0f;
     float inputScale;
     if (fillWidth) {
-        factor = fx;
+        scale_ = fx;
         offsetY_ = (static_cast<float>(wh) - static_cast<float>(sh) * fx) * 0.5f;
-        screenMatrix_.translate(0.0f, offsetY_);
-        if (bars) {
-            const int barHeight = static_cast<int>(std::floor(offsetY_ + 0.5f));
-            if (barHeight > 0 &&
-                !sideBarSurface_->create(ww, barHeight, kSurfaceFormatOpaque, false)) {
-                sideBarSurface_->fill(0xFF000000u);
-                sideBars_[0]->setLeft(0);
-                sideBars_[0]->setTop(0);
-                sideBars_[1]->setLeft(0);
-                sideBars_[1]->setTop(static_cast<float>(wh - barHeight));
-            }
-        }
+        barWidth = ww;
+        barHeight = static_cast<int>(std::floor(offsetY_ + 0.5f));
+        secondTop = static_cast<float>(wh - barHeight);
         inputScale = static_cast<float>(sw) / static_cast<float>(ww);
     } else {
-        factor = fy;
+        scale_ = fy;
         offsetX_ = (static_cast<float>(ww) - static_cast<float>(sw) * fy) * 0.5f;
-        screenMatrix_.translate(offsetX_, 0.0f);
-        if (bars) {
-            const int barWidth = static_cast<int>(std::floor(offsetX_ + 0.5f));
-            if (barWidth > 0 &&
-                !sideBarSurface_->create(barWidth, wh, kSurfaceFormatOpaque, false)) {
-                sideBarSurface_->fill(0xFF000000u);
-                sideBars_[0]->setLeft(0);
-                sideBars_[0]->setTop(0);
-                sideBars_[1]->setLeft(static_cast<float>(ww - barWidth));
-                sideBars_[1]->setTop(0);
-            }
-        }
+        barWidth = static_cast<int>(std::floor(offsetX_ + 0.5f));
+        barHeight = wh;
+        secondLeft = static_cast<float>(ww - barWidth);
         inputScale = static_cast<float>(sh) / static_cast<float>(wh);
     }
-    scale_ = factor;
+    screenMatrix_.translate(offsetX_, offsetY_);
     screenMatrix_.scale(scale_, scale_);
-    if (!bars || sideBarSurface_->width() <= 0) {
-        hideBars();
-    } else {
+    const bool bars = !settings_.sideCut && !equal && barWidth > 0 && barHeight > 0 &&
+                      !sideBarSurface_->create(barWidth, barHeight, kSurfaceFormatOpaque, false);
+    if (bars) {
+        sideBarSurface_->fill(0xFF000000u);
         tileSidePicture();
-        for (auto& bar : sideBars_) {
+        const float lefts[2] = {0.0f, secondLeft}, tops[2] = {0.0f, secondTop};
+        for (int i = 0; i < 2; ++i) {
             // The bar surface was made again in place: the layers must take it afresh.
-            bar->setSurface(nullptr);
-            bar->setSurface(sideBarSurface_);
-            bar->setVisible(true);
+            sideBars_[i]->setSurface(nullptr);
+            sideBars_[i]->setSurface(sideBarSurface_);
+            sideBars_[i]->setLeft(lefts[i]);
+            sideBars_[i]->setTop(tops[i]);
+            sideBars_[i]->setVisible(true);
         }
         sideBarsShown_ = true;
     }
@@ -165,16 +145,17 @@ bool CStage::somethingChanged() const {
 }
 
 void CStage::update() {
-    // Anything that changed before or during the pass is remembered for the draw, because
-    // the pass consumes transform and visibility bits.
-    if (somethingChanged()) changedSinceDraw_ = true;
+    // With power saving, anything that changed before or during the pass is remembered for
+    // the draw, because the pass consumes transform and visibility bits.
+    const bool watch = powerSaving_ != 0 && !changedSinceDraw_;
+    if (watch && somethingChanged()) changedSinceDraw_ = true;
     root_->update(screenMatrix_, 1.0f);
     root_->commitChanges();
     for (const auto& [name, layer] : overlays_) {
         layer->update(screenMatrix_, 1.0f);
         layer->commitChanges();
     }
-    if (somethingChanged()) changedSinceDraw_ = true;
+    if (watch && !changedSinceDraw_ && somethingChanged()) changedSinceDraw_ = true;
 }
 
 bool CStage::draw() {

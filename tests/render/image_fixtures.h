@@ -21,7 +21,7 @@
 #include "fs/file_factory.h"
 #include "fs/memory.h"
 #include "render/graphics_renderer.h"
-#include "render/memory_file.h"
+#include "fs/memory_file.h"
 #include "render/surface.h"
 
 namespace velmira::test {
