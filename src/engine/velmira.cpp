@@ -47,6 +47,9 @@ CVelmira::CVelmira(Services services)
         file = caret_.file;
     });
     loader_.setCharset(processCharset());
+    // Scenario expressions write their string literals between single quotes.
+    variables_.quoteBytes().insert('\'');
+    variables_.setScenarioCharset(processCharset());
     macroFiles_ = {"macro.iet"};
     makeStage(services.window);
     buildTagTable();

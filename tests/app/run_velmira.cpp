@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "render/png_image.h"
+
 namespace velmira::test {
 
 namespace fs = std::filesystem;
@@ -70,6 +72,40 @@ RunResult runVelmira(const std::vector<std::string>& args, const std::vector<std
     r.out = slurp(outPath);
     r.err = slurp(errPath);
     return r;
+}
+
+void writeSolidPng(const TempDir& dir, const std::string& relative, int width, int height,
+                   std::uint32_t argb) {
+    CSurface image;
+    if (image.create(width, height, kSurfaceFormatAlpha, false)) return;
+    image.lock();
+    image.fill(argb);
+    CPng png;
+    COutputBuffer out(1024);
+    if (png.save(image, out, 6)) return;
+    dir.write(relative, std::string(reinterpret_cast<const char*>(out.data()), out.size()));
+}
+
+bool readPng(const std::string& path, CSurface& image) {
+    const std::string bytes = slurp(path);
+    CPng png;
+    return png.decode(image, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+RunResult runGame(const TempDir& game, const std::vector<std::string>& options,
+                  const std::string& input) {
+    TempDir home;
+    std::vector<std::string> args = {"--headless", "--dump-vars", "-"};
+    if (!input.empty()) {
+        home.write("input.txt", input);
+        args.insert(args.end(), {"--input", home.path() + "/input.txt"});
+    }
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(game.path());
+    return runVelmira(args,
+                      {"XDG_RUNTIME_DIR=" + home.path(), "XDG_DATA_HOME=" + home.path() + "/data",
+                       "HOME=" + home.path()},
+                      home.path());
 }
 
 }  // namespace velmira::test

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "render/surface.h"
 
 namespace velmira::test {
 
@@ -31,5 +34,16 @@ struct RunResult {
 // the working directory `cwd`, and collects its output.
 RunResult runVelmira(const std::vector<std::string>& args, const std::vector<std::string>& env,
                      const std::string& cwd);
+
+// Runs the game folder `game` headless with `--dump-vars -` (the dump is on standard output)
+// and `options`, in a fresh home, runtime and data folder. `input` is the --input script.
+RunResult runGame(const TempDir& game, const std::vector<std::string>& options,
+                  const std::string& input = "");
+
+// Writes a PNG of `width` x `height` pixels of the colour `argb` to dir/relative.
+void writeSolidPng(const TempDir& dir, const std::string& relative, int width, int height,
+                   std::uint32_t argb);
+// Reads the PNG at `path` into `image`; true on failure.
+bool readPng(const std::string& path, CSurface& image);
 
 }  // namespace velmira::test
