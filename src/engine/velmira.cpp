@@ -264,17 +264,17 @@ bool CVelmira::runStateStep(bool& waited) {
             }
             return false;
         case kHidden:
+            // The press that ends the mode ends the frame too: it must not also advance the
+            // wait beneath or open the menu.
             if (keyConfig_.isTriggered(action::kEndHide)) {
                 restoreState();
                 messageLayer_.setHidden(false);
-                return true;
             }
             return false;
         case kBacklog:
             if (keyConfig_.isTriggered(action::kCloseBacklog)) {
                 restoreState();
                 messageLayer_.setHidden(false);
-                return true;
             }
             return false;
         case kVideo:

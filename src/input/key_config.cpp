@@ -60,9 +60,11 @@ bool CKeyConfig::isTriggered(std::int32_t actionNumber) {
     const Binding& b = it->second;
     if (b.wheelUp && input_.isDecide(keycode::kWheelUp)) return true;
     if (b.wheelDown && input_.isDecide(keycode::kWheelDown)) return true;
+    // Key repeat advances click waits only: a held key must not toggle a mode every frame.
+    const bool advancing = actionNumber == action::kDecide;
     for (const std::int32_t code : b.keys) {
         if (code == keycode::kEnter && input_.isDown(keycode::kAlt)) continue;
-        if (input_.isDecide(code)) return true;
+        if (advancing ? input_.isAdvance(code) : input_.isDecide(code)) return true;
     }
     return false;
 }

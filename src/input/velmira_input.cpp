@@ -85,8 +85,14 @@ bool CVelmiraInput::isDecide(std::int32_t code) {
     if (const std::int32_t o = overrideOf(code)) return (o & kOverrideDecide) != 0;
     if (keycode::isKeyboard(code) && releaseFires_.test(static_cast<std::size_t>(code)))
         return isUpEdge(code);
-    if (clickWaitRepeat_ && keycode::isKeyboard(code)) return isPush(code);
     return isDownEdge(code);
+}
+
+bool CVelmiraInput::isAdvance(std::int32_t code) {
+    if (clickWaitRepeat_ && keycode::isKeyboard(code) && overrideOf(code) == 0 &&
+        !releaseFires_.test(static_cast<std::size_t>(code)))
+        return isPush(code);
+    return isDecide(code);
 }
 
 bool CVelmiraInput::takeClick(std::int32_t code) {

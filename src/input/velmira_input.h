@@ -46,9 +46,12 @@ public:
     bool isDownEdge(std::int32_t code);  // pressed in this frame
     bool isUpEdge(std::int32_t code);    // released in this frame
     // The decide test: the release for a keyboard key with the release-fires flag, else the
-    // press. While a click wait with key repeat runs, a held keyboard key also decides in
-    // every frame of its repeat phase.
+    // press.
     bool isDecide(std::int32_t code);
+    // The decide test of advancing a click wait: isDecide, except that while a click wait with
+    // key repeat runs, a held keyboard key also decides in every frame of its repeat phase.
+    // Every other action fires once per press.
+    bool isAdvance(std::int32_t code);
     // The trigger test of clickable layers: isDecide, answered true once per frame and code
     // so that only the topmost layer under the pointer takes a click.
     bool takeClick(std::int32_t code);

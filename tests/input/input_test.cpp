@@ -240,18 +240,19 @@ TEST_F(InputTest, DecideOnReleaseAndDuringClickWaitRepeat) {
     EXPECT_TRUE(input.isDecide(13));
     input.setReleaseFires(13, false);
 
-    // While a click wait with key repeat runs, a held key decides in its repeat frames;
-    // a mouse button does not.
+    // While a click wait with key repeat runs, a held key advances in its repeat frames;
+    // a mouse button does not, and the plain decide test still fires once per press.
     input.setClickWaitRepeat(true);
     device.apply(keyEvent(32, true));
     device.apply(buttonEvent(1, true));
     frame();
-    EXPECT_TRUE(input.isDecide(32));
+    EXPECT_TRUE(input.isAdvance(32));
     frame(600);
-    EXPECT_TRUE(input.isDecide(32));
-    EXPECT_FALSE(input.isDecide(1));
-    input.setClickWaitRepeat(false);
+    EXPECT_TRUE(input.isAdvance(32));
     EXPECT_FALSE(input.isDecide(32));
+    EXPECT_FALSE(input.isAdvance(1));
+    input.setClickWaitRepeat(false);
+    EXPECT_FALSE(input.isAdvance(32));
 }
 
 TEST_F(InputTest, ClickIsTakenOncePerFrame) {

@@ -104,6 +104,17 @@ TEST_F(KeyConfigTest, AltEnterDoesNotDecide) {
     EXPECT_TRUE(config.isTriggered(action::kDecide));
 }
 
+TEST_F(KeyConfigTest, KeyRepeatInAClickWaitAdvancesOnly) {
+    // Enter held past the repeat delay while a click wait with key repeat runs: it keeps
+    // advancing, but the mode actions it is bound to fire only on its press.
+    input.setClickWaitRepeat(true);
+    pressOnly({13});
+    EXPECT_EQ(triggered(), (std::vector<std::int32_t>{0, 4, 10, 13}));
+    clock.advance(700);
+    input.update(clock.now());
+    EXPECT_EQ(triggered(), (std::vector<std::int32_t>{0}));
+}
+
 TEST_F(KeyConfigTest, ControlSkipIsHeldWhileCtrlIsDown) {
     pressOnly({163});  // right Ctrl
     clock.advance(700);
