@@ -6,6 +6,7 @@
 #include "common/charset.h"
 #include "common/int32.h"
 #include "display/velmira_layer.h"
+#include "engine/layer_filters.h"
 #include "engine/layer_pointer.h"
 #include "platform/headless/headless_window.h"
 #include "platform/input_events.h"
@@ -112,7 +113,7 @@ bool CVelmira::start(bool reset) {
     automode_ = false;
     commandSkip_ = false;
     controlSkip_ = false;
-    avoid_ = false;
+    setAvoid(false);
     debugSkipTarget_ = 0;
     rclickRequest_ = hideRequest_ = backlogRequest_ = false;
     messageLayer_.setAutomodeIndicatorOn(false);
@@ -621,7 +622,21 @@ void CVelmira::setControlSkip(bool on) {
 void CVelmira::setAvoid(bool on) {
     if (on == avoid_) return;
     avoid_ = on;
-    // (The avoid image is shown or removed and the sounds muted or restored here.)
+    // The avoid image covers the whole screen while avoid is on. (The sounds are muted and
+    // restored here too once they exist.)
+    CSurfaceManager& surfaces = *stage_->surfaceManager();
+    if (avoidImage_) {
+        stage_->setCover(nullptr);
+        surfaces.unbind(avoidImage_);
+        avoidImage_.reset();
+    }
+    if (on) {
+        avoidImage_ = surfaces.bind(avoidFile_);
+        if (avoidImage_)
+            stage_->setCover(avoidImage_);
+        else
+            log(1, "%s: %s", avoidFile_.c_str(), engineText(layer_messages::kFileNotFound).c_str());
+    }
     variables_.setInt("s.status.avoid", on ? 1 : 0);
 }
 

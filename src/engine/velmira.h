@@ -256,6 +256,7 @@ private:
     bool unreadSkipAllowed_ = false;
     bool avoid_ = false;
     std::string avoidFile_;
+    std::shared_ptr<ISurface> avoidImage_;  // shown while avoid is on
     std::int32_t avoidWindowButtonMode_ = 0;
     std::string rclickFile_ = "rclick.iet";
     bool rclickAllowed_ = true;

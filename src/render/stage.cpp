@@ -136,11 +136,23 @@ void CStage::tileSidePicture() {
     }
 }
 
+void CStage::setCover(std::shared_ptr<ISurface> picture) {
+    cover_.reset();
+    if (picture && picture->width() > 0 && picture->height() > 0) {
+        cover_ = renderer_->createLayer();
+        cover_->setSurface(std::move(picture));
+        cover_->setXScale(static_cast<float>(stageWidth_) / static_cast<float>(cover_->width()));
+        cover_->setYScale(static_cast<float>(stageHeight_) / static_cast<float>(cover_->height()));
+    }
+    requestRedraw();
+}
+
 bool CStage::somethingChanged() const {
     if (root_->frontPage()->changes() != 0 || root_->anyChildChanged(false)) return true;
     for (const auto& [name, layer] : overlays_) {
         if (layer->changes() != 0) return true;
     }
+    if (cover_ && cover_->changes() != 0) return true;
     return cursorLayer_ && cursorLayer_->changes() != 0;
 }
 
@@ -154,6 +166,10 @@ void CStage::update() {
     for (const auto& [name, layer] : overlays_) {
         layer->update(screenMatrix_, 1.0f);
         layer->commitChanges();
+    }
+    if (cover_) {
+        cover_->update(screenMatrix_, 1.0f);
+        cover_->commitChanges();
     }
     if (watch && !changedSinceDraw_ && somethingChanged()) changedSinceDraw_ = true;
 }
@@ -173,6 +189,10 @@ bool CStage::draw() {
     for (const auto& [name, layer] : overlays_) {
         layer->draw(screenMatrix_, 1.0f);
         layer->commitChanges();
+    }
+    if (cover_) {
+        cover_->draw(screenMatrix_, 1.0f);
+        cover_->commitChanges();
     }
     if (cursorLayer_) {
         cursorLayer_->draw(screenMatrix_, 1.0f);

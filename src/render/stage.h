@@ -65,6 +65,10 @@ public:
     // Layers drawn above the tree (UI widgets), by name in name order.
     std::map<std::string, std::shared_ptr<ILayer>>& overlays() { return overlays_; }
     void setCursorLayer(std::shared_ptr<ILayer> layer) { cursorLayer_ = std::move(layer); }
+    // A picture stretched over the whole stage above the tree and the overlays (the avoid
+    // screen); nullptr removes it.
+    void setCover(std::shared_ptr<ISurface> picture);
+    const std::shared_ptr<ILayer>& cover() const { return cover_; }
     void setSidePicture(std::shared_ptr<ISurface> picture);
 
     float scale() const { return scale_; }
@@ -91,6 +95,7 @@ private:
     std::shared_ptr<CVelmiraLayer> root_;
     std::map<std::string, std::shared_ptr<ILayer>> overlays_;
     std::shared_ptr<ILayer> cursorLayer_;
+    std::shared_ptr<ILayer> cover_;
     std::shared_ptr<ILayer> sideBars_[2];
     std::shared_ptr<ISurface> sideBarSurface_;
     std::shared_ptr<ISurface> sidePicture_;

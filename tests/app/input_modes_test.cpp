@@ -72,5 +72,31 @@ TEST(InputModes, HeldKeysAndModeExits) {
     }
 }
 
+TEST(InputModes, AvoidShowsItsImageOverTheWholeScreen) {
+    test::TempDir game, shots;
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\nWIDTH=320\nHEIGHT=240\n");
+    test::writeSolidPng(game, "room.png", 4, 3, 0xFFFF0000u);
+    // B turns avoid on, C off; the scenario waits meanwhile.
+    game.write("main.iet",
+               "[keyconfig role=\"15\" keys=\"66\"]\n[keyconfig role=\"16\" keys=\"67\"]\n"
+               "[avoid file=\"room\"]\n待つ@\n");
+    const std::string on = shots.path() + "/on.png", off = shots.path() + "/off.png";
+    const test::RunResult r = test::runGame(
+        game, {"--frames", "20", "--screenshot", "10:" + on, "--screenshot", "20:" + off},
+        "5 key 66 down\n6 key 66 up\n15 key 67 down\n16 key 67 up\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\ns.status.avoid=0\n"));
+    CSurface image;
+    ASSERT_FALSE(test::readPng(on, image));
+    // Red everywhere (the stretched image may come out a step or two darker).
+    for (const auto& [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}}) {
+        const auto pixel = static_cast<std::uint32_t>(image.pixel(x, y));
+        EXPECT_GE((pixel >> 16) & 0xFF, 0xF0u) << x << "," << y;
+        EXPECT_EQ(pixel & 0xFFFF, 0u) << x << "," << y;
+    }
+    ASSERT_FALSE(test::readPng(off, image));
+    EXPECT_EQ(static_cast<std::uint32_t>(image.pixel(160, 120)), 0xFF000000u);
+}
+
 }  // namespace
 }  // namespace velmira
