@@ -13,7 +13,10 @@ LaunchedEngine launchEngine(const LauncherOptions& options, IMessageBox& message
                             IInputDevice& device, ICursorControl* cursor, CLogFile& logFile,
                             IWindow& window) {
     CVelmira::Services services;
-    if (options.log) services.logSink = [&logFile](std::string_view line) { logFile.write(line); };
+    // Without --log, the log of debug output mode 1 (the console) goes to standard error, so
+    // authors see their errors without knowing any launcher option.
+    if (!options.log) logFile.open("-");
+    services.logSink = [&logFile](std::string_view line) { logFile.write(line); };
     services.messageBox = &messageBox;
     services.inputDevice = &device;
     services.cursorControl = cursor;

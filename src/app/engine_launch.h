@@ -19,8 +19,9 @@ struct LaunchedEngine {
 };
 
 // The engine as every runner makes it: its log to `logFile` at --log-level when --log was
-// given, input from `device`, drawing into `window`, then started on the boot scenario. A boot
-// that fails has been shown as the boot-failure message.
+// given, else `logFile` is opened on standard error for the console output of debug mode 1;
+// input from `device`, drawing into `window`, then started on the boot scenario. A boot that
+// fails has been shown as the boot-failure message.
 LaunchedEngine launchEngine(const LauncherOptions& options, IMessageBox& messageBox,
                             IInputDevice& device, ICursorControl* cursor, CLogFile& logFile,
                             IWindow& window);
