@@ -81,7 +81,10 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
             if (engine->state() == 14) break;
             if (!fps.late()) engine->draw();
             screenshots.afterDraw(frame, engine->stage());
-            fps.setUnthrottled(engine->isSkipping());
+            // Skipping would run frames back to back; on the virtual clock a paced frame
+            // costs no time, so the pacer keeps its schedule and the clock still advances
+            // by each frame's time: timed waits and tweens end after the same number of
+            // frames as without skipping.
         }
     }
     if (writeRequestedDump(options.dumpVars, &engine->variables()) && status == 0) status = 1;
