@@ -49,8 +49,15 @@ void CVelmira::tagGoto(const CScriptBlock& tag) {
 }
 
 void CVelmira::tagCondition(const CScriptBlock& tag) {
-    if (atoi32(tag.attribute("estimate")) == 0)
+    if (atoi32(tag.attribute("estimate")) != 0) return;
+    if (tag.hasAttribute(kHiddenIndexAttribute)) {
         caret_.index = atoi32(tag.attribute(kHiddenIndexAttribute));
+        return;
+    }
+    // A structure that was never closed (a damaged compiled file, or one built by `tag`)
+    // has nowhere to go: the rest of the file is skipped rather than restarting it for ever.
+    const CScriptBlocks* blocks = loader_.blocks(caret_.file);
+    caret_.index = blocks ? static_cast<std::int32_t>(blocks->size()) : 0;
 }
 
 void CVelmira::tagTag(const CScriptBlock& tag, bool skipFilter) {

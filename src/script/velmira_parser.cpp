@@ -81,6 +81,20 @@ void CVelmiraParser::parse() {
         addError(kIfNotClosed, ifLines_[i]);
     for (const std::int32_t loop : loopStack_)
         addError(kLoopNotClosed, blocks_[static_cast<std::size_t>(loop)].line);
+    // Structures left open end with the file: a false condition skips to the end instead of
+    // reading a missing target as the file's first block.
+    const std::int32_t end = blockCount();
+    for (std::size_t i = 0; i < ifStack_.size(); ++i) {
+        if (ifStack_[i] >= 0) setIndex(ifStack_[i], end);
+        for (const std::int32_t jump : pendingJumps_[i])
+            setIndex(jump, end);
+    }
+    for (const std::int32_t loop : loopStack_)
+        setIndex(loop, end);
+    ifStack_.clear();
+    pendingJumps_.clear();
+    ifLines_.clear();
+    loopStack_.clear();
 }
 
 CScenario CVelmiraParser::takeScenario() {

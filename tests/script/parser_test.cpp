@@ -234,9 +234,10 @@ TEST(ScenarioParser, StructureOpenAtEndOfFileIsReported) {
     EXPECT_THAT(errorTexts(parsed),
                 ::testing::ElementsAre("(2): if に対応する /if が見つかりません。",
                                        "(3): loop に対応する /loop が見つかりません。"));
-    // The open blocks keep no index: the run-time rule for a missing index applies.
-    EXPECT_FALSE(parsed.scenario.blocks[1].hasAttribute(kIndex));
-    EXPECT_FALSE(parsed.scenario.blocks[2].hasAttribute(kIndex));
+    // The open blocks end with the file: a false condition goes past the last block.
+    const std::string end = std::to_string(parsed.scenario.blocks.size());
+    EXPECT_EQ(parsed.scenario.blocks[1].attribute(kIndex), end);
+    EXPECT_EQ(parsed.scenario.blocks[2].attribute(kIndex), end);
 }
 
 TEST(ScenarioParser, LuaBodiesAreCapturedRaw) {
