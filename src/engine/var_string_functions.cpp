@@ -142,16 +142,19 @@ std::string characterReferencesToUtf8(std::string_view text) {
             if (digit < 0 || static_cast<std::uint32_t>(digit) >= base) break;
             value = value * base + static_cast<std::uint32_t>(digit);
         }
+        // A reference that comes to U+0000 (no digits, or a multiple of 65536) is dropped:
+        // a NUL byte would cut the text short wherever it is used.
+        const auto unit = static_cast<std::uint16_t>(value & 0xFFFF);
         if (j >= text.size()) {
             // Cut off by the end of the text: a reference that has its digits converts;
             // a bare "&#" or "&#x" stays as written.
-            if (j > digitsStart)
-                appendUtf8(out, static_cast<std::uint16_t>(value & 0xFFFF));
-            else
+            if (j == digitsStart)
                 out.append(text.substr(i));
+            else if (unit != 0)
+                appendUtf8(out, unit);
             break;
         }
-        appendUtf8(out, static_cast<std::uint16_t>(value & 0xFFFF));
+        if (unit != 0) appendUtf8(out, unit);
         // The byte after the digits is the terminating ';' of a well-formed reference.
         i = j + 1;
     }
@@ -199,7 +202,9 @@ std::string urlDecode(std::string_view text) {
                 if (digit < 0) break;
                 value = value * 16 + static_cast<unsigned>(digit);
             }
-            out += static_cast<char>(value);
+            // A fragment that decodes to a NUL byte ("%00", or "%zz" with no digits) is
+            // dropped: a NUL byte would cut the text short wherever it is used.
+            if (value != 0) out += static_cast<char>(value);
             i += 3;
         }
     }

@@ -43,11 +43,11 @@ std::vector<std::string> explode(std::string_view text, std::string_view delimit
                                  std::string_view escapes, int charset);
 
 // Numeric character references (&#NNN; and &#xHHH;) replaced by the UTF-8 form of their
-// low 16 bits; every other byte copied.
+// low 16 bits; every other byte copied. A reference that comes to 0 is dropped.
 std::string characterReferencesToUtf8(std::string_view text);
 
 // Percent-encoding of every byte but A-Z a-z 0-9 - . _ ~ (upper-case digits), and its
-// inverse ('+' is a space).
+// inverse ('+' is a space; a fragment that decodes to a NUL byte is dropped).
 std::string urlEncode(std::string_view bytes);
 std::string urlDecode(std::string_view text);
 

@@ -179,6 +179,7 @@ TEST_F(VarTagTest, ByteConversions) {
         {"url_decode", "%4G!", "\x04!"},  // hexadecimal reading stops at the G
         {"url_decode", "100%", "100%"},   // a cut-off escape stays as written
         {"url_decode", "%4", "%4"},
+        {"url_decode", "a%zzb%00c", "abc"},  // fragments that decode to NUL are dropped
         {"base64_encode", "", ""},
         {"base64_encode", "M", "TQ=="},
         {"base64_encode", "Ma", "TWE="},
@@ -186,9 +187,10 @@ TEST_F(VarTagTest, ByteConversions) {
         {"base64_encode", std::string("\xff\x00\xfe", 3), "/wD+"},
         {"character_reference_to_utf8", "&#12354;&#x3044;&#X3046;", "あいう"},
         {"character_reference_to_utf8", "A&#66;C&#", "ABC&#"},
-        {"character_reference_to_utf8", "&#x1F600;", "\xef\x98\x80"},   // low 16 bits: U+F600
-        {"character_reference_to_utf8", "&#xD800;x", "\xef\xbf\xbdx"},  // a lone surrogate
-        {"character_reference_to_utf8", "&#233", "é"},                  // cut off before its ';'
+        {"character_reference_to_utf8", "&#x1F600;", "\xef\x98\x80"},     // low 16 bits: U+F600
+        {"character_reference_to_utf8", "&#xD800;x", "\xef\xbf\xbdx"},    // a lone surrogate
+        {"character_reference_to_utf8", "&#233", "é"},                    // cut off before its ';'
+        {"character_reference_to_utf8", "a&#;b&#0;c&#x10000;d", "abcd"},  // U+0000 is dropped
         {"character_reference_to_utf8", "a&b#c", "a&b#c"},
     };
     for (const Conversion& c : cases) {
