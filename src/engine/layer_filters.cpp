@@ -182,7 +182,12 @@ std::string editPixels(ILayer& layer, const CScriptBlock& tag, CSurfaceManager& 
     } else {
         surfaces.uncacheSurface(surface);
     }
-    return applyImageFilter(*surface, tag, surfaces);
+    const std::string error = applyImageFilter(*surface, tag, surfaces);
+    // The pixels changed behind the same surface: everything drawn from them (a resampled or
+    // masked image, the image of an enclosing group, a frame that power saving would skip)
+    // must be made again.
+    if (error.empty()) layer.markChanged(kChangeContent);
+    return error;
 }
 
 }  // namespace velmira

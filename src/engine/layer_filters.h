@@ -43,7 +43,8 @@ std::string applyImageFilter(ISurface& surface, const CScriptBlock& tag, CSurfac
 // it) is made private to the layer first, so a shared image is never changed under other
 // layers or handed out again under its name: the layer gives up its use of the image; when
 // others still use it, the layer gets a copy (setSurface on the node writes both pages);
-// otherwise the image leaves the cache. Then applyImageFilter. Returns the error text.
+// otherwise the image leaves the cache. Then applyImageFilter; a successful edit marks the
+// layer's content changed, so the edit shows at the next frame. Returns the error text.
 std::string editPixels(ILayer& layer, const CScriptBlock& tag, CSurfaceManager& surfaces,
                        IGraphicsRenderer& renderer);
 

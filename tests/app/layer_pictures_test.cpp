@@ -1,0 +1,181 @@
+// Layer edits and group images as the player sees them: small games run by the headless
+// runner, checked through the pixels of their screenshots and the files they write.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "render/png_image.h"
+#include "render/surface.h"
+#include "run_velmira.h"
+
+namespace velmira {
+namespace {
+
+using test::RunResult;
+using test::TempDir;
+
+constexpr std::uint32_t kBlack = 0x000000u;
+constexpr std::uint32_t kRed = 0xFF0000u;
+constexpr std::uint32_t kCyan = 0x00FFFFu;
+
+// A point of a screenshot and the colour expected there (RGB, each channel within
+// `tolerance`, which absorbs the shifts by 8 of the blends).
+struct Probe {
+    int x, y;
+    std::uint32_t rgb;
+};
+
+bool near(std::uint32_t actual, std::uint32_t expected, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance) return false;
+    }
+    return true;
+}
+
+// A 64 x 48 game in a scratch folder, run headless, its screenshots decoded.
+class LayerPicturesTest : public ::testing::Test {
+protected:
+    TempDir game, home;
+
+    // Writes an image of the given format; `value` gives each pixel (0xAARRGGBB, or the byte
+    // of an 8-bit image).
+    void image(const std::string& name, int width, int height, int format,
+               const std::function<std::uint32_t(int, int)>& value) {
+        CSurface surface;
+        ASSERT_FALSE(surface.create(width, height, format, false));
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = surface.row(y);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v = value(x, y);
+                if (format == kSurfaceFormatMask) {
+                    row[x] = static_cast<std::uint8_t>(v);
+                } else {
+                    for (int i = 0; i < 4; ++i)
+                        row[x * 4 + i] = static_cast<std::uint8_t>(v >> (8 * i));
+                }
+            }
+        }
+        COutputBuffer png(1024);
+        ASSERT_FALSE(CPng().save(surface, png, -1));
+        game.write(name, std::string(reinterpret_cast<const char*>(png.data()), png.size()));
+    }
+
+    // Runs `scenario` for `frames` frames with a screenshot after each frame in `shots`.
+    RunResult play(const std::string& scenario, int frames, const std::vector<int>& shots,
+                   const std::string& moreSettings = "") {
+        game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\nWIDTH=64\nHEIGHT=48\n" + moreSettings);
+        game.write("main.iet", scenario);
+        std::vector<std::string> args = {
+            "--headless", "--log", "-", "--dump-vars", "-", "--frames", std::to_string(frames)};
+        for (const int frame : shots)
+            args.insert(args.end(),
+                        {"--screenshot", std::to_string(frame) + ":" + shotPath(frame)});
+        args.push_back(game.path());
+        return test::runVelmira(args,
+                                {"XDG_RUNTIME_DIR=" + home.path(),
+                                 "XDG_DATA_HOME=" + home.path() + "/data", "HOME=" + home.path()},
+                                home.path());
+    }
+
+    std::string shotPath(int frame) const {
+        return home.path() + "/shot" + std::to_string(frame) + ".png";
+    }
+
+    static bool decodeFile(const std::string& path, CSurface& out) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        return !bytes.empty() &&
+               !CPng().decode(out, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                              bytes.size());
+    }
+
+    // Checks the probes against the screenshot of `frame`.
+    void expectPicture(int frame, const std::vector<Probe>& probes, int tolerance,
+                       const std::string& what) {
+        CSurface shot;
+        ASSERT_TRUE(decodeFile(shotPath(frame), shot)) << what << ": frame " << frame;
+        for (const Probe& p : probes) {
+            const std::uint32_t rgb = static_cast<std::uint32_t>(shot.pixel(p.x, p.y)) & 0xFFFFFFu;
+            EXPECT_TRUE(near(rgb, p.rgb, tolerance))
+                << what << ": frame " << frame << " at " << p.x << "," << p.y << " shows "
+                << std::hex << rgb << ", expected " << p.rgb;
+        }
+    }
+};
+
+// An 8 x 8 layer edited in place once it has been shown: the edit must reach the screen
+// whatever image the layer's drawing has kept from before.
+TEST_F(LayerPicturesTest, PixelEditsShowThroughEveryKeptImage) {
+    // 8 x 8 images: opaque red, and a mask that shows everything.
+    image("red.png", 8, 8, kSurfaceFormatOpaque, [](int, int) { return 0xFFFF0000u; });
+    image("full.png", 8, 8, kSurfaceFormatMask, [](int, int) { return 255u; });
+    struct Case {
+        const char* what;
+        std::string layers;  // tags that build the picture before the flip
+        const char* edited;
+        std::string settings;
+        std::vector<Probe> before, after;
+    };
+    const std::string red = "[lyc id=\"a\" width=\"8\" height=\"8\" color=\"FF0000\"]";
+    const Case cases[] = {
+        {"scaled layer",
+         red + "[lyprop id=\"a\" left=\"16\" top=\"16\" xscale=\"200\" yscale=\"200\"]",
+         "a",
+         "",
+         {{13, 13, kRed}, {26, 26, kRed}},
+         {{13, 13, kCyan}, {26, 26, kCyan}}},
+        {"rotated layer",
+         red + "[lyprop id=\"a\" left=\"16\" top=\"16\" rotate=\"90\"]",
+         "a",
+         "",
+         {{20, 20, kRed}},
+         {{20, 20, kCyan}}},
+        {"clipped layer",
+         red + "[lyprop id=\"a\" left=\"16\" top=\"16\" clip=\"0,0,6,6\"]",
+         "a",
+         "",
+         {{18, 18, kRed}, {23, 23, kBlack}},
+         {{18, 18, kCyan}, {23, 23, kBlack}}},
+        {"masked layer",
+         "[lyc id=\"a\" file=\"red\" mask=\"full\"][lyprop id=\"a\" left=\"16\" top=\"16\"]",
+         "a",
+         "",
+         {{20, 20, kRed}},
+         {{20, 20, kCyan}}},
+        {"layer inside a group drawn through its own image",
+         "[lyc id=\"g.a\" width=\"8\" height=\"8\" color=\"FF0000\"]"
+         "[lyprop id=\"g.a\" left=\"16\" top=\"16\"][lyprop id=\"g\" intermediate_render=\"1\"]",
+         "g.a",
+         "",
+         {{20, 20, kRed}},
+         {{20, 20, kCyan}}},
+        {"plain layer with power saving",
+         red + "[lyprop id=\"a\" left=\"16\" top=\"16\"]",
+         "a",
+         "POWER_SAVING=1\n",
+         {{20, 20, kRed}},
+         {{20, 20, kCyan}}},
+    };
+    for (const Case& c : cases) {
+        // Frame 1 shows the picture; the edit runs in frame 5 (the wait ends at tick 51).
+        const RunResult r = play(c.layers + "[flip][wait time=\"50\"][lyedit id=\"" + c.edited +
+                                     "\" mode=\"negative\"][stop]",
+                                 8, {1, 8}, c.settings);
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
+        expectPicture(1, c.before, 2, c.what);
+        expectPicture(8, c.after, 2, c.what);
+    }
+}
+
+}  // namespace
+}  // namespace velmira
