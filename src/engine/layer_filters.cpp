@@ -177,7 +177,11 @@ std::string editPixels(ILayer& layer, const CScriptBlock& tag, CSurfaceManager& 
         const std::size_t bytes = static_cast<std::size_t>(surface->width()) * 4;
         for (std::size_t y = 0; y < from.size(); ++y)
             std::memcpy(to[y], from[y], bytes);
+        // setSurface drops the mask; the copy keeps it, and with it the use of the mask that
+        // the node gives back when it goes.
+        const std::shared_ptr<ISurface> mask = layer.mask();
         layer.setSurface(copy);
+        if (mask) layer.setMask(mask);
         surface = std::move(copy);
     } else {
         surfaces.uncacheSurface(surface);

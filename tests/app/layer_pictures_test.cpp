@@ -116,9 +116,10 @@ protected:
 // An 8 x 8 layer edited in place once it has been shown: the edit must reach the screen
 // whatever image the layer's drawing has kept from before.
 TEST_F(LayerPicturesTest, PixelEditsShowThroughEveryKeptImage) {
-    // 8 x 8 images: opaque red, and a mask that shows everything.
+    // 8 x 8 images: opaque red, and masks that show everything / the right half only.
     image("red.png", 8, 8, kSurfaceFormatOpaque, [](int, int) { return 0xFFFF0000u; });
     image("full.png", 8, 8, kSurfaceFormatMask, [](int, int) { return 255u; });
+    image("right.png", 8, 8, kSurfaceFormatMask, [](int x, int) { return x < 4 ? 0u : 255u; });
     struct Case {
         const char* what;
         std::string layers;  // tags that build the picture before the flip
@@ -165,6 +166,15 @@ TEST_F(LayerPicturesTest, PixelEditsShowThroughEveryKeptImage) {
          "POWER_SAVING=1\n",
          {{20, 20, kRed}},
          {{20, 20, kCyan}}},
+        // The image is shared with a second layer, so the edit goes to a private copy of it:
+        // the copy keeps the mask (the left half stays hidden) and the other layer is untouched.
+        {"masked layer whose image another layer shows",
+         "[lyc id=\"a\" file=\"red\" mask=\"right\"][lyprop id=\"a\" left=\"8\" top=\"8\"]"
+         "[lyc id=\"b\" file=\"red\"][lyprop id=\"b\" left=\"32\" top=\"8\"]",
+         "a",
+         "",
+         {{9, 10, kBlack}, {14, 10, kRed}, {34, 10, kRed}},
+         {{9, 10, kBlack}, {14, 10, kCyan}, {34, 10, kRed}}},
     };
     for (const Case& c : cases) {
         // Frame 1 shows the picture; the edit runs in frame 5 (the wait ends at tick 51).

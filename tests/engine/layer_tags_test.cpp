@@ -280,6 +280,27 @@ TEST_F(LayerTagsTest, LyeditChangesPixelsOfThisLayerOnly) {
     EXPECT_EQ(logged(kNotFound), 1);
 }
 
+TEST_F(LayerTagsTest, LyeditOfASharedMaskedImageKeepsTheMaskAndGivesItBack) {
+    write("pic.png", rgbPng(2, 2, {0x10, 0x20, 0x30}));
+    write("mask.png", encodePng(PngFixture(2, 2, PNG_COLOR_TYPE_GRAY, 8, {0, 255, 0, 255})));
+    CSurfaceManager& surfaces = *engine().stage().surfaceManager();
+    run("lyc", {{"id", "a"}, {"file", "pic"}, {"mask", "mask"}});
+    run("lyc", {{"id", "b"}, {"file", "pic"}});
+    run("flip", {});
+    const std::shared_ptr<ISurface> mask = layer("a")->mask();
+    ASSERT_TRUE(mask);
+    run("lyedit", {{"id", "a"}, {"mode", "negative"}});
+    // a edits a copy of its own, still masked; b keeps the shared image.
+    ASSERT_NE(layer("a")->surface(), layer("b")->surface());
+    EXPECT_EQ(layer("a")->mask(), mask);
+    EXPECT_EQ(surfaces.useCount(layer("b")->surface()), 1);
+    EXPECT_EQ(surfaces.useCount(mask), 1);
+    run("lydel", {{"id", "a"}});
+    run("flip", {});
+    EXPECT_EQ(surfaces.boundMap().count("mask"), 0u);
+    EXPECT_EQ(surfaces.boundMap().count("pic"), 1u);
+}
+
 TEST_F(LayerTagsTest, ReplayingTheHistoryRebuildsTheLayerWithoutRecording) {
     run("lyc", {{"id", "p"}, {"width", "1"}, {"height", "1"}, {"color", "80F81020"}});
     run("lyedit", {{"id", "p"}, {"mode", "add"}, {"color", "00101010"}});
