@@ -187,5 +187,43 @@ TEST_F(LayerPicturesTest, PixelEditsShowThroughEveryKeptImage) {
     }
 }
 
+// A group drawn through its own image looks as its children drawn directly would (up to the
+// rounding of one more blend): the bottom child initialises the image by a plain copy only
+// when a blend onto the cleared image would give the same pixels.
+TEST_F(LayerPicturesTest, GroupImagesShowTheirBottomChildAsItIsBlended) {
+    image("red.png", 8, 8, kSurfaceFormatOpaque, [](int, int) { return 0xFFFF0000u; });
+    image("half.png", 8, 8, kSurfaceFormatMask, [](int, int) { return 128u; });
+    struct Case {
+        const char* what;
+        std::string child;       // tags that make and place g.c
+        const char* groupImage;  // the intermediate_render value
+        std::uint32_t rgb;       // what the middle of the child shows over the blue
+    };
+    const Case cases[] = {
+        {"opaque child at full alpha", "[lyc id=\"g.c\" width=\"8\" height=\"8\" color=\"FF0000\"]",
+         "1", 0xFF0000u},
+        {"opaque child at half alpha",
+         "[lyc id=\"g.c\" width=\"8\" height=\"8\" color=\"FF0000\"][lyprop id=\"g.c\" "
+         "alpha=\"128\"]",
+         "1", 0x7F007Fu},
+        {"half-masked child", "[lyc id=\"g.c\" file=\"red\" mask=\"half\"]", "1", 0x7F007Fu},
+        // An opaque group image has no transparency: the child is seen over black.
+        {"half-masked child in an opaque group image",
+         "[lyc id=\"g.c\" file=\"red\" mask=\"half\"]", "2", 0x7F0000u},
+        {"half-transparent child in an opaque group image",
+         "[lyc id=\"g.c\" width=\"8\" height=\"8\" color=\"80FF0000\"]", "2", 0x7F0000u},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            play("[lyc id=\"bg\" width=\"64\" height=\"48\" color=\"0000FF\"]" + c.child +
+                     "[lyprop id=\"g.c\" left=\"16\" top=\"16\"][lyprop id=\"g\" "
+                     "intermediate_render=\"" +
+                     c.groupImage + "\"][flip][stop]",
+                 2, {2});
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
+        expectPicture(2, {{20, 20, c.rgb}, {40, 20, 0x0000FFu}}, 3, c.what);
+    }
+}
+
 }  // namespace
 }  // namespace velmira
