@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/int32.h"
+#include "display/layer_set.h"
 
 namespace velmira {
 
@@ -161,6 +162,10 @@ std::string applyImageFilter(ISurface& surface, const CScriptBlock& tag,
 std::string editPixels(ILayer& layer, const CScriptBlock& tag, CSurfaceManager& surfaces,
                        IGraphicsRenderer& renderer) {
     // (Animation layers edit each of their frames here once they exist.)
+    // A group's image (when it is drawn through one) is painted again from its children
+    // whenever something below changes: it is no picture of the group's own to edit.
+    const auto* set = dynamic_cast<const CLayerSet*>(&layer);
+    if (set && set->mode() == CLayerSet::kModeGroup) return layer_messages::kNoSurface;
     std::shared_ptr<ISurface> surface = layer.surface();
     if (!surface) return layer_messages::kNoSurface;
     if (pixelRows(*surface).empty()) return layer_messages::kNoPixels;

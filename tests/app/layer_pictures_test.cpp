@@ -21,6 +21,8 @@ namespace {
 
 using test::RunResult;
 using test::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr std::uint32_t kBlack = 0x000000u;
 constexpr std::uint32_t kRed = 0xFF0000u;
@@ -85,6 +87,15 @@ protected:
                                 {"XDG_RUNTIME_DIR=" + home.path(),
                                  "XDG_DATA_HOME=" + home.path() + "/data", "HOME=" + home.path()},
                                 home.path());
+    }
+
+    // The save folder the run published.
+    static std::string saveFolder(const RunResult& r) {
+        const std::string key = "\nSaveDataPath=";
+        const std::size_t at = r.out.find(key);
+        if (at == std::string::npos) return {};
+        const std::size_t from = at + key.size();
+        return r.out.substr(from, r.out.find('\n', from) - from);
     }
 
     std::string shotPath(int frame) const {
@@ -223,6 +234,25 @@ TEST_F(LayerPicturesTest, GroupImagesShowTheirBottomChildAsItIsBlended) {
         ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
         expectPicture(2, {{20, 20, c.rgb}, {40, 20, 0x0000FFu}}, 3, c.what);
     }
+}
+
+// lysave of a group drawn through its own image writes that image.
+TEST_F(LayerPicturesTest, LysaveOfAGroupWritesItsGroupImage) {
+    const RunResult r = play(
+        "[lyc id=\"g.r\" width=\"4\" height=\"4\" color=\"FF0000\"]"
+        "[lyc id=\"g.l\" width=\"4\" height=\"4\" color=\"8000FF00\"][lyprop id=\"g.l\" left=\"4\"]"
+        "[lyprop id=\"g\" left=\"10\" top=\"10\" intermediate_render=\"1\"][flip]"
+        "[wait time=\"50\"][lysave id=\"g\" file=\"group\"][stop]",
+        8, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("サーフェイスがありません")));
+    CSurface saved;
+    ASSERT_TRUE(decodeFile(saveFolder(r) + "/group.png", saved)) << r.out << r.err;
+    EXPECT_EQ(saved.format(), kSurfaceFormatAlpha);
+    ASSERT_EQ(saved.width(), 8);
+    ASSERT_EQ(saved.height(), 4);
+    EXPECT_EQ(static_cast<std::uint32_t>(saved.pixel(1, 1)), 0xFFFF0000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(saved.pixel(6, 2)), 0x8000FF00u);
 }
 
 }  // namespace

@@ -301,6 +301,28 @@ TEST_F(LayerTagsTest, LyeditOfASharedMaskedImageKeepsTheMaskAndGivesItBack) {
     EXPECT_EQ(surfaces.boundMap().count("pic"), 1u);
 }
 
+TEST_F(LayerTagsTest, AGroupDrawnThroughItsImageOffersThatImage) {
+    boot(
+        "[lyc id=\"g.c\" width=\"2\" height=\"2\" color=\"FF0000\"]"
+        "[lyprop id=\"g\" intermediate_render=\"1\"]"
+        "[lyc id=\"a\" width=\"2\" height=\"2\" color=\"00FF00\"][flip][stop]");
+    frame();
+    ASSERT_TRUE(engine().draw());
+    const auto group = std::dynamic_pointer_cast<CVelmiraLayer>(layer("g"));
+    ASSERT_TRUE(group && group->groupTarget());
+    const std::shared_ptr<ISurface> image = group->groupTarget()->surface();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(group->surface(), image);
+    run("lyprop", {{"id", "a"}, {"shadertexture", "tex"}, {"tex", "g"}});
+    ASSERT_EQ(layer("a")->shaderTextures().size(), 1u);
+    EXPECT_EQ(layer("a")->shaderTextures()[0].second, image);
+    // The image is drawn from the children at every change below: it is no picture of the
+    // group's own to edit.
+    run("lyedit", {{"id", "g"}, {"mode", "negative"}});
+    EXPECT_EQ(logged("] このレイヤーにはサーフェイスがありません。"), 1);
+    EXPECT_THAT(historyOf("g"), ElementsAre("lyprop"));
+}
+
 TEST_F(LayerTagsTest, ReplayingTheHistoryRebuildsTheLayerWithoutRecording) {
     run("lyc", {{"id", "p"}, {"width", "1"}, {"height", "1"}, {"color", "80F81020"}});
     run("lyedit", {{"id", "p"}, {"mode", "add"}, {"color", "00101010"}});
