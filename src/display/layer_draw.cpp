@@ -173,26 +173,29 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int changes) {
     if (offTarget_ || !preparedImage_) return;
     ISurface& image = *preparedImage_;
 
-    if (renderer_->replaceNextDraw()) {
-        copySurface(target, p.drawLeft, p.drawTop, image);
-        if (target.format() == kSurfaceFormatOpaque && image.format() == kSurfaceFormatAlpha) {
-            // An opaque target keeps its unused alpha byte at 255.
-            for (int y = p.rect.top(); y <= p.rect.bottom(); ++y) {
-                std::uint8_t* row = target.row(y);
-                if (row == nullptr) break;
-                for (int x = p.rect.left(); x <= p.rect.right(); ++x)
-                    row[x * 4 + 3] = 255;
-            }
-        }
-        renderer_->setReplaceNextDraw(false);
-        return;
-    }
-
     CBlendSettings settings;
     settings.mode = layerMode_;
     settings.masked = (maskVague_ >= 0 ? transitionMask_ : mask_) != nullptr;
     settings.alpha = layerAlphaByte(alpha);
     settings.colorKey = static_cast<std::uint32_t>(colorKey_) & 0xFFFFFFu;
+
+    if (renderer_->replaceNextDraw()) {
+        // Copy mode initialises the target with this layer. The copy stands for a blend onto
+        // the cleared target, so it is taken only where it gives the same picture: normal mode
+        // at full alpha, and on an opaque target only for an opaque image (a copy would make
+        // translucent pixels opaque in their full colour). Anything else (a faded layer,
+        // another layer mode or colour key, a masked or translucent image on an opaque target)
+        // clears the target and blends.
+        renderer_->setReplaceNextDraw(false);
+        const bool imageHasAlpha = image.format() == kSurfaceFormatAlpha || settings.masked;
+        if (layerMode_ == kLayerModeNormal && settings.alpha == 255 &&
+            (target.format() == kSurfaceFormatAlpha || !imageHasAlpha)) {
+            copySurface(target, p.drawLeft, p.drawTop, image);
+            return;
+        }
+        target.lock();
+        target.clear();
+    }
     blendSurface(target, p.drawLeft, p.drawTop, image, settings);
 }
 

@@ -485,6 +485,11 @@ void CLayerSet::markChanged(int bits) {
     forEachPage([&](ILayer& p) { p.markChanged(bits); });
 }
 
+std::shared_ptr<ISurface> CLayerSet::surface() const {
+    if (mode_ == kModeGroup && groupTarget_) return groupTarget_->surface();
+    return front().surface();
+}
+
 std::shared_ptr<ISurface> CLayerSet::mask() const {
     return mode_ == kModeGroup ? groupMask_ : front().mask();
 }

@@ -72,7 +72,9 @@ public:
     void appendQuad(CQuadList& list, const CMatrix2D& matrix, bool skipOwnTransform) const override;
     void commitChanges() override;
 
-    std::shared_ptr<ISurface> surface() const override { return front().surface(); }
+    // A group drawn through its own image (intermediate rendering) offers that image, as last
+    // drawn for the front state; otherwise the front page's surface.
+    std::shared_ptr<ISurface> surface() const override;
     // A group's mask is its group mask.
     std::shared_ptr<ISurface> mask() const override;
     TRectF clipRect() const override { return front().clipRect(); }

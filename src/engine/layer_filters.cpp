@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/int32.h"
+#include "display/layer_set.h"
 
 namespace velmira {
 
@@ -161,6 +162,10 @@ std::string applyImageFilter(ISurface& surface, const CScriptBlock& tag,
 std::string editPixels(ILayer& layer, const CScriptBlock& tag, CSurfaceManager& surfaces,
                        IGraphicsRenderer& renderer) {
     // (Animation layers edit each of their frames here once they exist.)
+    // A group's image (when it is drawn through one) is painted again from its children
+    // whenever something below changes: it is no picture of the group's own to edit.
+    const auto* set = dynamic_cast<const CLayerSet*>(&layer);
+    if (set && set->mode() == CLayerSet::kModeGroup) return layer_messages::kNoSurface;
     std::shared_ptr<ISurface> surface = layer.surface();
     if (!surface) return layer_messages::kNoSurface;
     if (pixelRows(*surface).empty()) return layer_messages::kNoPixels;
@@ -177,12 +182,21 @@ std::string editPixels(ILayer& layer, const CScriptBlock& tag, CSurfaceManager& 
         const std::size_t bytes = static_cast<std::size_t>(surface->width()) * 4;
         for (std::size_t y = 0; y < from.size(); ++y)
             std::memcpy(to[y], from[y], bytes);
+        // setSurface drops the mask; the copy keeps it, and with it the use of the mask that
+        // the node gives back when it goes.
+        const std::shared_ptr<ISurface> mask = layer.mask();
         layer.setSurface(copy);
+        if (mask) layer.setMask(mask);
         surface = std::move(copy);
     } else {
         surfaces.uncacheSurface(surface);
     }
-    return applyImageFilter(*surface, tag, surfaces);
+    const std::string error = applyImageFilter(*surface, tag, surfaces);
+    // The pixels changed behind the same surface: everything drawn from them (a resampled or
+    // masked image, the image of an enclosing group, a frame that power saving would skip)
+    // must be made again.
+    if (error.empty()) layer.markChanged(kChangeContent);
+    return error;
 }
 
 }  // namespace velmira

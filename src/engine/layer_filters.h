@@ -39,11 +39,14 @@ inline constexpr char kEconomized[] =
 // untouched.
 std::string applyImageFilter(ISurface& surface, const CScriptBlock& tag, CSurfaceManager& surfaces);
 
-// The pixel edit of `lyedit` on a layer node: the layer's surface (as the front page shows
-// it) is made private to the layer first, so a shared image is never changed under other
-// layers or handed out again under its name: the layer gives up its use of the image; when
-// others still use it, the layer gets a copy (setSurface on the node writes both pages);
-// otherwise the image leaves the cache. Then applyImageFilter. Returns the error text.
+// The pixel edit of `lyedit` on a layer node (a group has no surface to edit, even when it
+// is drawn through an image of its own): the layer's surface (as the front page shows it) is
+// made private to the layer first, so a shared image is never changed under other layers or
+// handed out again under its name: the layer gives up its use of the image; when others still
+// use it, the layer gets a copy, masked as the image was (setSurface and setMask on the node
+// write both pages); otherwise the image leaves the cache. Then applyImageFilter; a
+// successful edit marks the layer's content changed, so the edit shows at the next frame.
+// Returns the error text.
 std::string editPixels(ILayer& layer, const CScriptBlock& tag, CSurfaceManager& surfaces,
                        IGraphicsRenderer& renderer);
 

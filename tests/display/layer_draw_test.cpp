@@ -130,7 +130,6 @@ TEST_F(LayerDrawTest, CopyModeClearsAnUncoveredTargetThenCopiesOnce) {
     auto l = layer(solid(2, 2, kSurfaceFormatOpaque, 0x0000FFu));
     l->setLeft(1);
     l->setTop(1);
-    l->setAlpha(0.5f);  // copied byte for byte all the same
     draw(*l);
     EXPECT_FALSE(renderer->replaceNextDraw());
     EXPECT_EQ(static_cast<std::uint32_t>(target->pixel(0, 0)), 0u);
@@ -142,6 +141,70 @@ TEST_F(LayerDrawTest, CopyModeClearsAnUncoveredTargetThenCopiesOnce) {
     auto second = layer(solid(4, 1, kSurfaceFormatOpaque, 0x0000FFu));
     draw(*second, 0.5f);
     EXPECT_EQ(static_cast<std::uint32_t>(target->pixel(1, 0)) >> 24, 128u);
+}
+
+// The copy stands for a blend onto the cleared target: where the two would differ, copy mode
+// clears the target and blends instead.
+TEST_F(LayerDrawTest, CopyModeCopiesOnlyWhatABlendOntoTheClearedTargetGives) {
+    struct Case {
+        const char* what;
+        int targetFormat, imageFormat;
+        std::uint32_t colour;
+        float alpha;
+        int mode;
+        bool masked;
+        bool copies;
+    };
+    constexpr int kOpaque = kSurfaceFormatOpaque, kAlpha = kSurfaceFormatAlpha;
+    constexpr int kNormal = kLayerModeNormal;
+    const Case cases[] = {
+        {"opaque image", kAlpha, kOpaque, 0xFF0000FFu, 1.0f, kNormal, false, true},
+        {"opaque image, opaque target", kOpaque, kOpaque, 0xFF0000FFu, 1.0f, kNormal, false, true},
+        {"translucent image", kAlpha, kAlpha, 0x800000FFu, 1.0f, kNormal, false, true},
+        {"masked image", kAlpha, kOpaque, 0xFF0000FFu, 1.0f, kNormal, true, true},
+        {"faded layer", kAlpha, kOpaque, 0xFF0000FFu, 0.5f, kNormal, false, false},
+        {"add mode", kAlpha, kOpaque, 0xFF0000FFu, 1.0f, kLayerModeAdd, false, false},
+        {"colour-keyed image", kAlpha, kOpaque, 0xFF0000FFu, 1.0f, kLayerModeColorKey, false,
+         false},
+        {"translucent image, opaque target", kOpaque, kAlpha, 0x800000FFu, 1.0f, kNormal, false,
+         false},
+        {"masked image, opaque target", kOpaque, kOpaque, 0xFF0000FFu, 1.0f, kNormal, true, false},
+    };
+    for (const Case& c : cases) {
+        const auto makeLayer = [&] {
+            auto l = layer(solid(2, 2, c.imageFormat, c.colour));
+            l->setLeft(1);
+            l->setTop(1);
+            l->setAlpha(c.alpha);
+            l->setLayerMode(c.mode);
+            l->setColorKey(static_cast<int>(c.colour & 0xFFFFFFu));
+            if (c.masked) l->setMask(solid(2, 2, kSurfaceFormatMask, 128));
+            return l;
+        };
+        // Copy mode onto old pixels, and a plain blend onto the cleared target.
+        auto target = solid(4, 4, c.targetFormat, 0x80123456u);
+        renderer->setRenderTarget(target);
+        renderer->setReplaceNextDraw(true);
+        auto copied = makeLayer();
+        draw(*copied);
+        EXPECT_FALSE(renderer->replaceNextDraw()) << c.what;
+        auto reference = solid(4, 4, c.targetFormat, 0);
+        reference->clear();
+        renderer->setRenderTarget(reference);
+        draw(*makeLayer());
+        renderer->setRenderTarget(nullptr);
+
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const bool inside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+                const auto expected = static_cast<std::uint32_t>(
+                    c.copies && inside ? copied->preparedImage()->pixel(x - 1, y - 1)
+                                       : reference->pixel(x, y));
+                EXPECT_EQ(static_cast<std::uint32_t>(target->pixel(x, y)), expected)
+                    << c.what << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(LayerDrawTest, MaskAndClipRect) {

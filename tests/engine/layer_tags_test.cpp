@@ -280,6 +280,49 @@ TEST_F(LayerTagsTest, LyeditChangesPixelsOfThisLayerOnly) {
     EXPECT_EQ(logged(kNotFound), 1);
 }
 
+TEST_F(LayerTagsTest, LyeditOfASharedMaskedImageKeepsTheMaskAndGivesItBack) {
+    write("pic.png", rgbPng(2, 2, {0x10, 0x20, 0x30}));
+    write("mask.png", encodePng(PngFixture(2, 2, PNG_COLOR_TYPE_GRAY, 8, {0, 255, 0, 255})));
+    CSurfaceManager& surfaces = *engine().stage().surfaceManager();
+    run("lyc", {{"id", "a"}, {"file", "pic"}, {"mask", "mask"}});
+    run("lyc", {{"id", "b"}, {"file", "pic"}});
+    run("flip", {});
+    const std::shared_ptr<ISurface> mask = layer("a")->mask();
+    ASSERT_TRUE(mask);
+    run("lyedit", {{"id", "a"}, {"mode", "negative"}});
+    // a edits a copy of its own, still masked; b keeps the shared image.
+    ASSERT_NE(layer("a")->surface(), layer("b")->surface());
+    EXPECT_EQ(layer("a")->mask(), mask);
+    EXPECT_EQ(surfaces.useCount(layer("b")->surface()), 1);
+    EXPECT_EQ(surfaces.useCount(mask), 1);
+    run("lydel", {{"id", "a"}});
+    run("flip", {});
+    EXPECT_EQ(surfaces.boundMap().count("mask"), 0u);
+    EXPECT_EQ(surfaces.boundMap().count("pic"), 1u);
+}
+
+TEST_F(LayerTagsTest, AGroupDrawnThroughItsImageOffersThatImage) {
+    boot(
+        "[lyc id=\"g.c\" width=\"2\" height=\"2\" color=\"FF0000\"]"
+        "[lyprop id=\"g\" intermediate_render=\"1\"]"
+        "[lyc id=\"a\" width=\"2\" height=\"2\" color=\"00FF00\"][flip][stop]");
+    frame();
+    ASSERT_TRUE(engine().draw());
+    const auto group = std::dynamic_pointer_cast<CVelmiraLayer>(layer("g"));
+    ASSERT_TRUE(group && group->groupTarget());
+    const std::shared_ptr<ISurface> image = group->groupTarget()->surface();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(group->surface(), image);
+    run("lyprop", {{"id", "a"}, {"shadertexture", "tex"}, {"tex", "g"}});
+    ASSERT_EQ(layer("a")->shaderTextures().size(), 1u);
+    EXPECT_EQ(layer("a")->shaderTextures()[0].second, image);
+    // The image is drawn from the children at every change below: it is no picture of the
+    // group's own to edit.
+    run("lyedit", {{"id", "g"}, {"mode", "negative"}});
+    EXPECT_EQ(logged("] このレイヤーにはサーフェイスがありません。"), 1);
+    EXPECT_THAT(historyOf("g"), ElementsAre("lyprop"));
+}
+
 TEST_F(LayerTagsTest, ReplayingTheHistoryRebuildsTheLayerWithoutRecording) {
     run("lyc", {{"id", "p"}, {"width", "1"}, {"height", "1"}, {"color", "80F81020"}});
     run("lyedit", {{"id", "p"}, {"mode", "add"}, {"color", "00101010"}});
