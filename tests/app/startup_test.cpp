@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "common/charset.h"
 #include "fs/archive_builder.h"
 #include "platform/instance_lock.h"
+#include "platform/text_codec.h"
 #include "run_velmira.h"
 
 namespace velmira {
@@ -214,6 +219,24 @@ TEST_F(StartupTest, RootPfsInTheGameFolderAndAKeyFromTheEnvironment) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("ini.Height=480\n"));
 }
+
+
+
+
+TEST_F(StartupTest, AShiftJisSystemIniKeepsEveryKey) {
+    // 語 ends in the byte 0xEA, which in UTF-8 would announce two more bytes.
+    const std::string title = *utf8ToCharset("英語", kCharsetShiftJis);
+    game.write("system.ini", "[WINDOWS]\nSCREEN_SAVER_TITLE=" + title + "\nWIDTH=640\r\n" +
+                                 "SIDE_PICTURE=" + title + "\r\nHEIGHT=480\n");
+    game.write("main.iet", "x\n");
+    const RunResult r = runGame();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(lines(r.out), ::testing::IsSupersetOf(std::vector<std::string>{
+                                  "ini.ScreenSaverTitle=" + title, "ini.Width=640",
+                                  "ini.SidePicture=" + title, "ini.Height=480"}));
+}
+
+
 
 }  // namespace
 }  // namespace velmira
