@@ -31,5 +31,8 @@ struct RunResult {
 // the working directory `cwd`, and collects its output.
 RunResult runVelmira(const std::vector<std::string>& args, const std::vector<std::string>& env,
                      const std::string& cwd);
+// The same with another copy of the executable (a game shipped beside its own binary).
+RunResult runVelmiraAt(const std::string& binary, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, const std::string& cwd);
 
 }  // namespace velmira::test

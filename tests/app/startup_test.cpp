@@ -221,6 +221,21 @@ TEST_F(StartupTest, RootPfsInTheGameFolderAndAKeyFromTheEnvironment) {
 }
 
 
+TEST_F(StartupTest, DoubleDashEndsTheLauncherOptionsAndGameDetection) {
+    // A game shipped beside its own copy of the executable.
+    const std::string binary = game.path() + "/play";
+    std::filesystem::copy_file(VELMIRA_BINARY, binary);
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    game.write("main.iet", "x\n");
+    game.write("x/main.iet", "x\n");  // a folder named like the argument is still no GAME
+    const RunResult r = test::runVelmiraAt(
+        binary, {"--headless", "--frames", "0", "--dump-vars", "-", "--", "x", "--frames"}, env(),
+        game.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(lines(r.out), ::testing::IsSupersetOf(std::vector<std::string>{
+                                  "ApplicationArguments[0]=x", "ApplicationArguments[-frames]=",
+                                  "GameDataPath=" + game.path()}));
+}
 
 
 TEST_F(StartupTest, AShiftJisSystemIniKeepsEveryKey) {
