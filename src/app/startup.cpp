@@ -16,6 +16,7 @@
 #include "platform/system_folders.h"
 #include "platform/text_codec.h"
 #include "script/ini.h"
+#include "script/scenario_loader.h"
 #include "value/dynamic_variables.h"
 
 namespace velmira {
@@ -300,7 +301,9 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
         }
     }
 
-    if (!isFileExists(vars.getString("ini.Boot"))) {
+    // The same lookup the engine's start makes, so that what starts here also loads there.
+    const std::string boot = CScenarioLoader::bootScenarioName(vars.getString("ini.Boot"));
+    if (!CScenarioLoader::scenarioFileExists(boot)) {
         services.messageBox->show("起動エラー", bootFailureText(), MessageIcon::Error);
         result.outcome = StartupOutcome::BootFailed;
     }

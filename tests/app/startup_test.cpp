@@ -220,6 +220,26 @@ TEST_F(StartupTest, RootPfsInTheGameFolderAndAKeyFromTheEnvironment) {
     EXPECT_THAT(r.out, HasSubstr("ini.Height=480\n"));
 }
 
+TEST_F(StartupTest, TheBootScenarioIsFoundAsTheEngineLoadsIt) {
+    struct Case {
+        const char* boot;  // the BOOT line of system.ini
+        const char* file;  // the scenario present
+    } cases[] = {
+        {"BOOT=start", "start.iet"},
+        {"BOOT=start.iet", "start.iet"},
+        {"BOOT=", "main.iet"},
+        {"BOOT=  ", "main.iet"},
+    };
+    for (const auto& c : cases) {
+        TempDir g;
+        g.write("system.ini", std::string("[WINDOWS]\n") + c.boot + "\n");
+        g.write(c.file, "[var name=\"booted\" data=\"1\"]\n");
+        const RunResult r = test::runVelmira(
+            {"--headless", "--frames", "1", "--dump-vars", "-", g.path()}, env(), home.path());
+        EXPECT_EQ(r.status, 0) << c.boot << "\n" << r.err;
+        EXPECT_THAT(r.out, HasSubstr("\nbooted=1\n")) << c.boot;
+    }
+}
 
 TEST_F(StartupTest, DoubleDashEndsTheLauncherOptionsAndGameDetection) {
     // A game shipped beside its own copy of the executable.
