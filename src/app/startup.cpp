@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "common/charset.h"
 #include "fs/file.h"
@@ -14,6 +16,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/system_folders.h"
+#include "platform/system_path.h"
 #include "platform/text_codec.h"
 #include "script/ini.h"
 #include "script/scenario_loader.h"
@@ -279,10 +282,12 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
         !vars.getBool("ini.NoSave") &&
         (!vars.getString("ini.SavePath").empty() || saveFolder != vars.getString("GameDataPath"));
     if (mustCreate) {
-        // Creating a placeholder file creates every missing folder on the way; failure is
-        // reported later by whatever tries to save.
-        const std::string placeholder = saveFolder + "/dummy";
-        if (!createFileWithDirectories(placeholder)) removeFile(placeholder);
+        // Every missing folder on the way is created; files already there are never
+        // touched. Failure is reported later by whatever tries to save.
+        if (const auto folder = toSystemPath(saveFolder, processCharset())) {
+            std::error_code ignored;
+            std::filesystem::create_directories(*folder, ignored);
+        }
     }
     vars.set("SaveDataPath", saveFolder);
     result.published = true;

@@ -257,6 +257,22 @@ TEST_F(StartupTest, DoubleDashEndsTheLauncherOptionsAndGameDetection) {
                                   "GameDataPath=" + game.path()}));
 }
 
+TEST_F(StartupTest, CreatingTheSaveFolderLeavesItsFilesAlone) {
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\nSAVEPATH=save\\deep\n");
+    game.write("main.iet", "x\n");
+    game.write("save/deep/dummy", "the player's own file");
+    const RunResult r = runGame();
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream kept(game.path() + "/save/deep/dummy", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the player's own file");
+    // A new save folder is created, with nothing in it.
+    TempDir other;
+    other.write("system.ini", "[WINDOWS]\nSAVEPATH=save\\deep\n");
+    other.write("main.iet", "x\n");
+    ASSERT_EQ(run({other.path()}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(other.path() + "/save/deep"));
+    EXPECT_TRUE(std::filesystem::is_empty(other.path() + "/save/deep"));
+}
 
 TEST_F(StartupTest, AShiftJisSystemIniKeepsEveryKey) {
     // 語 ends in the byte 0xEA, which in UTF-8 would announce two more bytes.
