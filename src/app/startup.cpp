@@ -11,6 +11,7 @@
 #include "common/charset.h"
 #include "fs/file.h"
 #include "fs/fs_utils.h"
+#include "fs/game_folders.h"
 #include "fs/pack_path.h"
 #include "fs/velmira_pack_file.h"
 #include "platform/instance_lock.h"
@@ -66,20 +67,26 @@ std::string withoutExtension(const std::string& path) {
     return path.substr(0, dot);
 }
 
+// `path` is a system path (UTF-8), whatever the game's charset.
 bool canOpenPlainFile(const std::string& path) {
     CFile f;
+    f.setEncoding(kCharsetUtf8);
     return !f.open(path);
 }
 
-// A path computed in UTF-8, in the process charset.
-std::string inProcessCharset(const std::string& utf8) {
+// The game's view of a system path, for the published variables only: the path in the
+// process charset, each character it has no form for as '?'. The engine itself keeps using
+// the system path.
+std::string gameView(const std::string& utf8) {
     if (processCharset() == kCharsetUtf8) return utf8;
-    if (auto converted = utf8ToCharset(utf8, processCharset())) return *converted;
-    std::fprintf(stderr,
-                 "velmira: the path %s cannot be written in the game's charset; file names "
-                 "under it may not be found\n",
-                 utf8.c_str());
-    return utf8;
+    return textCodec().convertLossy(utf8, Encoding::Utf8, encodingOfCharset(processCharset()));
+}
+
+// A name from game data (in the process charset) as a UTF-8 system path with '/'
+// separators; bytes that are not valid in the charset become '?'.
+std::string systemPathOf(const std::string& name) {
+    if (auto path = toSystemPath(name, processCharset())) return *path;
+    return charsetToUtf8Lossy(replaceChar(name, '\\', '/', processCharset()), processCharset());
 }
 
 std::string toUtf8ForPeople(const std::string& s) {
@@ -214,16 +221,15 @@ std::string chooseSaveFolder(const GameLocation& game, const std::string& savePa
         // file system.
         base = defaultBase();
     }
-    base = inProcessCharset(base);
     if (savePath.empty()) return base;
-    return base + "/" + replaceChar(savePath, '\\', '/', processCharset());
+    return base + "/" + systemPathOf(savePath);
 }
 
 std::string bootFailureText() {
     auto& vars = CDynamicVariables::instance();
     const std::string pack = packPath();
     std::string text = "起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ";
-    text += toUtf8ForPeople(pack);
+    text += pack;
     text += canOpenPlainFile(pack) ? " <OK>" : " <NG>";
     text += "\nパッチファイル状況: ";
     for (int i = 0; i < 1000; ++i) {
@@ -231,8 +237,10 @@ std::string bootFailureText() {
         std::snprintf(suffix, sizeof suffix, ".%03d", i);
         if (canOpenPlainFile(pack + suffix)) text += std::to_string(i) + " ";
     }
-    text += "\nホームディレクトリ: " + toUtf8ForPeople(vars.getString("GameDataPath"));
-    text += "\nセーブディレクトリ: " + toUtf8ForPeople(vars.getString("SaveDataPath"));
+    // The folders as the system names them; the published variables are only the game's
+    // view of them.
+    text += "\nホームディレクトリ: " + systemGameFolder();
+    text += "\nセーブディレクトリ: " + systemSaveFolder();
     text += "\n起動スクリプトパス: " + toUtf8ForPeople(vars.getString("ini.Boot")) + "\n";
     return text;
 }
@@ -272,24 +280,21 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
         }
     }
 
-    setPackPath(inProcessCharset(game.packPath));
-    vars.set("ApplicationPath", inProcessCharset(exePath));
-    vars.set("GameDataPath", inProcessCharset(game.folder));
+    vars.set("ApplicationPath", gameView(exePath));
+    vars.set("GameDataPath", gameView(game.folder));
     const std::string saveFolder =
         chooseSaveFolder(game, vars.getString("ini.SavePath"), vars.getInt("ini.SavePathCSIDL", -1),
                          *services.folders);
-    const bool mustCreate =
-        !vars.getBool("ini.NoSave") &&
-        (!vars.getString("ini.SavePath").empty() || saveFolder != vars.getString("GameDataPath"));
+    const bool mustCreate = !vars.getBool("ini.NoSave") &&
+                            (!vars.getString("ini.SavePath").empty() || saveFolder != game.folder);
     if (mustCreate) {
         // Every missing folder on the way is created; files already there are never
         // touched. Failure is reported later by whatever tries to save.
-        if (const auto folder = toSystemPath(saveFolder, processCharset())) {
-            std::error_code ignored;
-            std::filesystem::create_directories(*folder, ignored);
-        }
+        std::error_code ignored;
+        std::filesystem::create_directories(saveFolder, ignored);
     }
-    vars.set("SaveDataPath", saveFolder);
+    vars.set("SaveDataPath", gameView(saveFolder));
+    setSystemGameFolders(game.folder, saveFolder);
     result.published = true;
 
     if (vars.getBool("ini.ScreenSaver")) {

@@ -46,8 +46,10 @@ struct GameLocation {
 bool locateGame(const std::string& executablePath, const std::string* game, GameLocation& out,
                 std::string& error);
 
-// The save folder from the `ini.SavePath` and `ini.SavePathCSIDL` settings, in the process
-// charset. The game folder is the base unless a special folder is named; a special folder
+// The save folder from the `ini.SavePath` and `ini.SavePathCSIDL` settings, as a system path
+// (UTF-8): the base folder as the system names it, joined with `savePath` (game data in the
+// process charset) converted to UTF-8. The game folder is the base unless a special folder
+// is named; a special folder
 // that cannot be found falls back to the game folder, and a game folder this process cannot
 // write to falls back to the game's own folder under the user data folder.
 std::string chooseSaveFolder(const GameLocation& game, const std::string& savePath, int csidl,
