@@ -93,6 +93,12 @@ std::string toUtf8ForPeople(const std::string& s) {
     return charsetToUtf8Lossy(s, processCharset());
 }
 
+// The pack named by the boot-failure text (GameLocation::reportedPack), set by start-up.
+std::string& reportedPackPath() {
+    static std::string path;
+    return path;
+}
+
 // The `system.ini` keys in the order they are read, with their defaults.
 enum class KeyType { Int, Bool, String };
 struct IniKey {
@@ -176,10 +182,12 @@ bool locateGame(const std::string& executablePath, const std::string* game, Game
             out.folder = path;
             const std::string candidate = path + "/" + kBuiltInPackName;
             out.packPath = canOpenPlainFile(candidate) ? candidate : executablePath;
+            out.reportedPack = candidate;
             out.name = baseName(path);
         } else if (isRegularFile(path)) {
             out.folder = folderOf(path);
             out.packPath = path;
+            out.reportedPack = path;
             out.name = baseName(withoutExtension(path));
         } else {
             error = "no game folder or .pfs file at '" + *game + "'";
@@ -197,6 +205,7 @@ bool locateGame(const std::string& executablePath, const std::string* game, Game
         } else {
             out.packPath = executablePath;
         }
+        out.reportedPack = out.packPath == executablePath ? second : out.packPath;
     }
     if (out.name.empty() || out.name == "." || out.name == "..") out.name = "game";
     return false;
@@ -227,7 +236,10 @@ std::string chooseSaveFolder(const GameLocation& game, const std::string& savePa
 
 std::string bootFailureText() {
     auto& vars = CDynamicVariables::instance();
-    const std::string pack = packPath();
+    // Without a root archive the pack path stays the executable's path for the archive
+    // lookup; the text names the archive that was looked for instead.
+    const std::string reported = reportedPackPath();
+    const std::string pack = reported.empty() ? packPath() : reported;
     std::string text = "起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ";
     text += pack;
     text += canOpenPlainFile(pack) ? " <OK>" : " <NG>";
@@ -266,6 +278,7 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
         return result;
     }
     setPackPath(game.packPath);
+    reportedPackPath() = game.reportedPack;
 
     readSystemIni();
     setProcessCharset(vars.getString("ini.Charset") == "UTF-8" ? kCharsetUtf8 : kCharsetShiftJis);

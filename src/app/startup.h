@@ -39,6 +39,9 @@ struct GameLocation {
     std::string folder;    // the game folder, no trailing slash
     std::string packPath;  // the root archive, or the executable's path when there is none
     std::string name;      // a short name for the game's own data folders
+    // The pack the boot-failure text names: the root archive, or without one the last
+    // candidate looked for (root.pfs in the game folder).
+    std::string reportedPack;
 };
 
 // Finds the game data: a folder GAME, a .pfs GAME, or the executable's folder with
@@ -55,8 +58,9 @@ bool locateGame(const std::string& executablePath, const std::string* game, Game
 std::string chooseSaveFolder(const GameLocation& game, const std::string& savePath, int csidl,
                              ISystemFolders& folders);
 
-// The boot-failure diagnostic text (UTF-8), listing the root archive, its numbered patch
-// archives that exist, and the data, save and boot paths.
+// The boot-failure diagnostic text (UTF-8), listing the root archive (or, in game-folder
+// mode, the root archive looked for, marked <NG>), its numbered patch archives that exist,
+// and the data, save and boot paths.
 std::string bootFailureText();
 
 // Runs start-up up to the point where the engine would take over: publishes the command

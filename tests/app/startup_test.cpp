@@ -287,6 +287,18 @@ TEST_F(StartupTest, AShiftJisSystemIniKeepsEveryKey) {
                                   "ini.SidePicture=" + title, "ini.Height=480"}));
 }
 
+TEST_F(StartupTest, TheBootFailureNamesThePackLookedFor) {
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    const RunResult r = runGame();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(
+        r.err,
+        HasSubstr("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: " + game.path() +
+                  "/root.pfs <NG>\nパッチファイル状況: \n"
+                  "ホームディレクトリ: " +
+                  game.path() + "\nセーブディレクトリ: " + game.path() +
+                  "\n起動スクリプトパス: main.iet\n"));
+}
 
 
 }  // namespace
