@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "common/charset.h"
@@ -74,9 +75,9 @@ bool canOpenPlainFile(const std::string& path) {
     return !f.open(path);
 }
 
-// The game's view of a system path, for the published variables only: the path in the
-// process charset, each character it has no form for as '?'. The engine itself keeps using
-// the system path.
+// The game's view of UTF-8 text from the system (a path, a command-line argument): the text
+// in the process charset, each character it has no form for as '?'. The engine itself keeps
+// using system paths as they are.
 std::string gameView(const std::string& utf8) {
     if (processCharset() == kCharsetUtf8) return utf8;
     return textCodec().convertLossy(utf8, Encoding::Utf8, encodingOfCharset(processCharset()));
@@ -282,6 +283,13 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
 
     readSystemIni();
     setProcessCharset(vars.getString("ini.Charset") == "UTF-8" ? kCharsetUtf8 : kCharsetShiftJis);
+    // The command line arrives in UTF-8; the game reads its arguments in its own charset.
+    if (processCharset() != kCharsetUtf8) {
+        std::map<std::string, std::string> converted;
+        for (const auto& [key, value] : vars.getMap("ApplicationArguments"))
+            converted[gameView(key)] = gameView(value);
+        vars.set("ApplicationArguments", std::move(converted));
+    }
 
     const std::string instanceName = vars.getString("ini.PreventMultipleProcess");
     if (!instanceName.empty()) {

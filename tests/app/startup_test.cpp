@@ -300,6 +300,23 @@ TEST_F(StartupTest, TheBootFailureNamesThePackLookedFor) {
                   "\n起動スクリプトパス: main.iet\n"));
 }
 
+TEST_F(StartupTest, TheGameArgumentsAreInTheGamesCharset) {
+    game.write("main.iet", "x\n");
+    const RunResult sjis = runGame({"-名前", "値 です", "日本語", "josé"});
+    ASSERT_EQ(sjis.status, 0) << sjis.err;
+    const auto inSjis = [](const std::string& utf8) {
+        return *utf8ToCharset(utf8, kCharsetShiftJis);
+    };
+    // A character without a Shift_JIS form becomes '?'.
+    EXPECT_THAT(
+        lines(sjis.out),
+        ::testing::IsSupersetOf(std::vector<std::string>{
+            "ApplicationArguments[" + inSjis("名前") + "]=" + inSjis("値 です"),
+            "ApplicationArguments[0]=" + inSjis("日本語"), "ApplicationArguments[1]=jos?"}));
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    const RunResult utf8 = runGame({"日本語"});
+    EXPECT_THAT(lines(utf8.out), ::testing::Contains("ApplicationArguments[0]=日本語"));
+}
 
 }  // namespace
 }  // namespace velmira
