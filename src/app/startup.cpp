@@ -282,7 +282,7 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
     reportedPackPath() = game.reportedPack;
 
     readSystemIni();
-    setProcessCharset(vars.getString("ini.Charset") == "UTF-8" ? kCharsetUtf8 : kCharsetShiftJis);
+    setProcessCharset(charsetOfSetting(vars.getString("ini.Charset")));
     // The command line arrives in UTF-8; the game reads its arguments in its own charset.
     if (processCharset() != kCharsetUtf8) {
         std::map<std::string, std::string> converted;

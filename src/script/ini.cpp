@@ -136,4 +136,8 @@ bool CIni::getBool(const std::string& section, const std::string& key, bool fall
     return v ? atoi32(*v) != 0 : fallback;
 }
 
+int charsetOfSetting(std::string_view setting) {
+    return setting == "UTF-8" ? kCharsetUtf8 : kCharsetShiftJis;
+}
+
 }  // namespace velmira
