@@ -170,7 +170,8 @@ LauncherParse parseLauncherOptions(const std::vector<std::string>& args) {
             }
             continue;
         }
-        if (!o.game && isGameArgument(a)) {
+        // After "--" nothing is GAME either: the game is looked for beside the executable.
+        if (!optionsDone && !o.game && isGameArgument(a)) {
             o.game = a;
             continue;
         }
@@ -205,7 +206,8 @@ std::string launcherHelp() {
            "                      PATH as a PNG (repeatable)\n"
            "  --help              show this help and exit\n"
            "  --version           show the version and exit\n"
-           "  --                  pass every later argument to the game\n";
+           "  --                  end of the options: every later argument goes to the game\n"
+           "                      (GAME must come before it)\n";
 }
 
 std::string absoluteFromHere(const std::string& path) {

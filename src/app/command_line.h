@@ -47,7 +47,8 @@ struct LauncherParse {
 // `args` excludes the program name. Launcher options may stand anywhere before a lone "--";
 // GAME is the first other argument that does not start with '-' and is not a slash option
 // such as /s (an argument starting with '/' counts as GAME when it has a second '/' or
-// names an existing file or folder). Everything else is passed to the game in order.
+// names an existing file or folder), also before the "--". Everything else, and everything
+// after "--", is passed to the game in order.
 LauncherParse parseLauncherOptions(const std::vector<std::string>& args);
 
 std::string launcherHelp();

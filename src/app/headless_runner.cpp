@@ -49,14 +49,15 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
 
     CClockScope clockScope;
     CInputDeviceState device;
-    // The window gets exactly the game's size on the headless desktop.
+    // The window gets the game's size fitted to the headless desktop, as a windowed run
+    // gets it fitted to the screen; the stage is then fitted into the window.
     const CDynamicVariables& ini = CDynamicVariables::instance();
-    std::int32_t width = ini.getInt("ini.Width", 800), height = ini.getInt("ini.Height", 600);
-    if (width <= 0 || height <= 0) {
-        width = 800;
-        height = 600;
-    }
-    CHeadlessWindow window(width, height);
+    CHeadlessWindow window;
+    std::string error;
+    window.create(ini.getInt("ini.Width", 800), ini.getInt("ini.Height", 600), "", WindowStyle{},
+                  error);
+    std::int32_t width = 0, height = 0;
+    window.clientSize(width, height);
     device.setClientSize(width, height);
     const LaunchedEngine launched =
         launchEngine(options, messageBox, device, nullptr, logFile, window);

@@ -5,17 +5,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <system_error>
 
 #include "common/charset.h"
 #include "fs/file.h"
 #include "fs/fs_utils.h"
+#include "fs/game_folders.h"
 #include "fs/pack_path.h"
 #include "fs/velmira_pack_file.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/system_folders.h"
+#include "platform/system_path.h"
 #include "platform/text_codec.h"
 #include "script/ini.h"
+#include "script/scenario_loader.h"
 #include "value/dynamic_variables.h"
 
 namespace velmira {
@@ -62,24 +68,36 @@ std::string withoutExtension(const std::string& path) {
     return path.substr(0, dot);
 }
 
+// `path` is a system path (UTF-8), whatever the game's charset.
 bool canOpenPlainFile(const std::string& path) {
     CFile f;
+    f.setEncoding(kCharsetUtf8);
     return !f.open(path);
 }
 
-// A path computed in UTF-8, in the process charset.
-std::string inProcessCharset(const std::string& utf8) {
+// The game's view of UTF-8 text from the system (a path, a command-line argument): the text
+// in the process charset, each character it has no form for as '?'. The engine itself keeps
+// using system paths as they are.
+std::string gameView(const std::string& utf8) {
     if (processCharset() == kCharsetUtf8) return utf8;
-    if (auto converted = utf8ToCharset(utf8, processCharset())) return *converted;
-    std::fprintf(stderr,
-                 "velmira: the path %s cannot be written in the game's charset; file names "
-                 "under it may not be found\n",
-                 utf8.c_str());
-    return utf8;
+    return textCodec().convertLossy(utf8, Encoding::Utf8, encodingOfCharset(processCharset()));
+}
+
+// A name from game data (in the process charset) as a UTF-8 system path with '/'
+// separators; bytes that are not valid in the charset become '?'.
+std::string systemPathOf(const std::string& name) {
+    if (auto path = toSystemPath(name, processCharset())) return *path;
+    return charsetToUtf8Lossy(replaceChar(name, '\\', '/', processCharset()), processCharset());
 }
 
 std::string toUtf8ForPeople(const std::string& s) {
     return charsetToUtf8Lossy(s, processCharset());
+}
+
+// The pack named by the boot-failure text (GameLocation::reportedPack), set by start-up.
+std::string& reportedPackPath() {
+    static std::string path;
+    return path;
 }
 
 // The `system.ini` keys in the order they are read, with their defaults.
@@ -165,10 +183,12 @@ bool locateGame(const std::string& executablePath, const std::string* game, Game
             out.folder = path;
             const std::string candidate = path + "/" + kBuiltInPackName;
             out.packPath = canOpenPlainFile(candidate) ? candidate : executablePath;
+            out.reportedPack = candidate;
             out.name = baseName(path);
         } else if (isRegularFile(path)) {
             out.folder = folderOf(path);
             out.packPath = path;
+            out.reportedPack = path;
             out.name = baseName(withoutExtension(path));
         } else {
             error = "no game folder or .pfs file at '" + *game + "'";
@@ -186,6 +206,7 @@ bool locateGame(const std::string& executablePath, const std::string* game, Game
         } else {
             out.packPath = executablePath;
         }
+        out.reportedPack = out.packPath == executablePath ? second : out.packPath;
     }
     if (out.name.empty() || out.name == "." || out.name == "..") out.name = "game";
     return false;
@@ -210,16 +231,18 @@ std::string chooseSaveFolder(const GameLocation& game, const std::string& savePa
         // file system.
         base = defaultBase();
     }
-    base = inProcessCharset(base);
     if (savePath.empty()) return base;
-    return base + "/" + replaceChar(savePath, '\\', '/', processCharset());
+    return base + "/" + systemPathOf(savePath);
 }
 
 std::string bootFailureText() {
     auto& vars = CDynamicVariables::instance();
-    const std::string pack = packPath();
+    // Without a root archive the pack path stays the executable's path for the archive
+    // lookup; the text names the archive that was looked for instead.
+    const std::string reported = reportedPackPath();
+    const std::string pack = reported.empty() ? packPath() : reported;
     std::string text = "起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ";
-    text += toUtf8ForPeople(pack);
+    text += pack;
     text += canOpenPlainFile(pack) ? " <OK>" : " <NG>";
     text += "\nパッチファイル状況: ";
     for (int i = 0; i < 1000; ++i) {
@@ -227,8 +250,10 @@ std::string bootFailureText() {
         std::snprintf(suffix, sizeof suffix, ".%03d", i);
         if (canOpenPlainFile(pack + suffix)) text += std::to_string(i) + " ";
     }
-    text += "\nホームディレクトリ: " + toUtf8ForPeople(vars.getString("GameDataPath"));
-    text += "\nセーブディレクトリ: " + toUtf8ForPeople(vars.getString("SaveDataPath"));
+    // The folders as the system names them; the published variables are only the game's
+    // view of them.
+    text += "\nホームディレクトリ: " + systemGameFolder();
+    text += "\nセーブディレクトリ: " + systemSaveFolder();
     text += "\n起動スクリプトパス: " + toUtf8ForPeople(vars.getString("ini.Boot")) + "\n";
     return text;
 }
@@ -254,9 +279,17 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
         return result;
     }
     setPackPath(game.packPath);
+    reportedPackPath() = game.reportedPack;
 
     readSystemIni();
-    setProcessCharset(vars.getString("ini.Charset") == "UTF-8" ? kCharsetUtf8 : kCharsetShiftJis);
+    setProcessCharset(charsetOfSetting(vars.getString("ini.Charset")));
+    // The command line arrives in UTF-8; the game reads its arguments in its own charset.
+    if (processCharset() != kCharsetUtf8) {
+        std::map<std::string, std::string> converted;
+        for (const auto& [key, value] : vars.getMap("ApplicationArguments"))
+            converted[gameView(key)] = gameView(value);
+        vars.set("ApplicationArguments", std::move(converted));
+    }
 
     const std::string instanceName = vars.getString("ini.PreventMultipleProcess");
     if (!instanceName.empty()) {
@@ -268,22 +301,21 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
         }
     }
 
-    setPackPath(inProcessCharset(game.packPath));
-    vars.set("ApplicationPath", inProcessCharset(exePath));
-    vars.set("GameDataPath", inProcessCharset(game.folder));
+    vars.set("ApplicationPath", gameView(exePath));
+    vars.set("GameDataPath", gameView(game.folder));
     const std::string saveFolder =
         chooseSaveFolder(game, vars.getString("ini.SavePath"), vars.getInt("ini.SavePathCSIDL", -1),
                          *services.folders);
-    const bool mustCreate =
-        !vars.getBool("ini.NoSave") &&
-        (!vars.getString("ini.SavePath").empty() || saveFolder != vars.getString("GameDataPath"));
+    const bool mustCreate = !vars.getBool("ini.NoSave") &&
+                            (!vars.getString("ini.SavePath").empty() || saveFolder != game.folder);
     if (mustCreate) {
-        // Creating a placeholder file creates every missing folder on the way; failure is
-        // reported later by whatever tries to save.
-        const std::string placeholder = saveFolder + "/dummy";
-        if (!createFileWithDirectories(placeholder)) removeFile(placeholder);
+        // Every missing folder on the way is created; files already there are never
+        // touched. Failure is reported later by whatever tries to save.
+        std::error_code ignored;
+        std::filesystem::create_directories(saveFolder, ignored);
     }
-    vars.set("SaveDataPath", saveFolder);
+    vars.set("SaveDataPath", gameView(saveFolder));
+    setSystemGameFolders(game.folder, saveFolder);
     result.published = true;
 
     if (vars.getBool("ini.ScreenSaver")) {
@@ -300,7 +332,9 @@ StartupResult startUp(const LauncherOptions& options, StartupServices& services)
         }
     }
 
-    if (!isFileExists(vars.getString("ini.Boot"))) {
+    // The same lookup the engine's start makes, so that what starts here also loads there.
+    const std::string boot = CScenarioLoader::bootScenarioName(vars.getString("ini.Boot"));
+    if (!CScenarioLoader::scenarioFileExists(boot)) {
         services.messageBox->show("起動エラー", bootFailureText(), MessageIcon::Error);
         result.outcome = StartupOutcome::BootFailed;
     }

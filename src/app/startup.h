@@ -39,6 +39,9 @@ struct GameLocation {
     std::string folder;    // the game folder, no trailing slash
     std::string packPath;  // the root archive, or the executable's path when there is none
     std::string name;      // a short name for the game's own data folders
+    // The pack the boot-failure text names: the root archive, or without one the last
+    // candidate looked for (root.pfs in the game folder).
+    std::string reportedPack;
 };
 
 // Finds the game data: a folder GAME, a .pfs GAME, or the executable's folder with
@@ -46,15 +49,18 @@ struct GameLocation {
 bool locateGame(const std::string& executablePath, const std::string* game, GameLocation& out,
                 std::string& error);
 
-// The save folder from the `ini.SavePath` and `ini.SavePathCSIDL` settings, in the process
-// charset. The game folder is the base unless a special folder is named; a special folder
+// The save folder from the `ini.SavePath` and `ini.SavePathCSIDL` settings, as a system path
+// (UTF-8): the base folder as the system names it, joined with `savePath` (game data in the
+// process charset) converted to UTF-8. The game folder is the base unless a special folder
+// is named; a special folder
 // that cannot be found falls back to the game folder, and a game folder this process cannot
 // write to falls back to the game's own folder under the user data folder.
 std::string chooseSaveFolder(const GameLocation& game, const std::string& savePath, int csidl,
                              ISystemFolders& folders);
 
-// The boot-failure diagnostic text (UTF-8), listing the root archive, its numbered patch
-// archives that exist, and the data, save and boot paths.
+// The boot-failure diagnostic text (UTF-8), listing the root archive (or, in game-folder
+// mode, the root archive looked for, marked <NG>), its numbered patch archives that exist,
+// and the data, save and boot paths.
 std::string bootFailureText();
 
 // Runs start-up up to the point where the engine would take over: publishes the command

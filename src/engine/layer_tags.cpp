@@ -16,9 +16,9 @@
 #include "engine/velmira.h"
 #include "fs/file_name.h"
 #include "fs/fs_utils.h"
+#include "fs/game_folders.h"
 #include "fs/save_folder.h"
 #include "render/png_image.h"
-#include "value/dynamic_variables.h"
 
 namespace velmira {
 
@@ -329,8 +329,7 @@ void CVelmira::tagLysave(const CScriptBlock& tag) {
     if (CFileName(name).extension().empty()) name += ".png";
     // Written only inside the save folder: absolute paths, drive letters and ".." are
     // refused, and the working directory is never changed.
-    const std::optional<std::string> path =
-        resolveInSaveFolder(CDynamicVariables::instance().getString("SaveDataPath"), name);
+    const std::optional<std::string> path = resolveInSaveFolder(systemSaveFolder(), name);
     if (!path) {
         logTag(1, tag, engineText(kCannotWrite));
         return;
@@ -339,7 +338,7 @@ void CVelmira::tagLysave(const CScriptBlock& tag) {
     if (CPng().save(*surface, buffer, kPngCompressionLevel)) return;
     const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), buffer.size());
     // A file that cannot be written is skipped without a message.
-    writeFileAtomically(*path, bytes);
+    writeFileAtomically(*path, bytes, kCharsetUtf8);
 }
 
 // ---- flip, trans ----

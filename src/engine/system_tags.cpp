@@ -6,10 +6,10 @@
 #include "common/int32.h"
 #include "engine/velmira.h"
 #include "fs/file_command.h"
+#include "fs/game_folders.h"
 #include "input/input_tags.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
-#include "value/dynamic_variables.h"
 
 namespace velmira {
 
@@ -25,7 +25,8 @@ std::string toUtf8(const std::string& text) {
 }  // namespace
 
 void CVelmira::tagCallNative(const CScriptBlock& tag) {
-    const std::string folder = toUtf8(CDynamicVariables::instance().getString("GameDataPath"));
+    // The folder as the system names it: GameDataPath is only the game's view of it.
+    const std::string folder = systemGameFolder();
     std::string result;
     std::string error;
     if (!nativeModules_.call(folder, toUtf8(tag.attribute("module")), tag.attribute("method"),
@@ -83,7 +84,7 @@ void CVelmira::tagReset(const CScriptBlock&) {
 
 void CVelmira::tagFile(const CScriptBlock& tag) {
     const std::string& command = tag.attribute("command");
-    const std::string saveFolder = CDynamicVariables::instance().getString("SaveDataPath");
+    const std::string saveFolder = systemSaveFolder();
     if (command == "copy") {
         const FileCommandError error =
             fileCopy(tag.attribute("src"), tag.attribute("dst"), saveFolder);

@@ -3,7 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "common/charset.h"
 #include "fs/velmira_pack_file.h"
+#include "platform/system_path.h"
 
 namespace velmira {
 
@@ -58,15 +60,15 @@ std::string formatCrc32(std::uint32_t crc, bool zeroX, bool capitals) {
     return out;
 }
 
-std::string pathInSaveFolder(std::string_view saveFolder, std::string_view file) {
+CharsetPath pathInSaveFolder(std::string_view saveFolder, std::string_view file, int charset) {
     if (saveFolder.empty() || (!file.empty() && (file.front() == '/' || file.front() == '\\')))
-        return std::string(file);
-    // Always a separator of our own: a last byte 0x5C may be the trail byte of a Shift_JIS
-    // character, and a doubled separator names the same folder.
+        return {std::string(file), charset};
+    const std::optional<std::string> relative = toSystemPath(file, charset);
+    if (!relative) return {std::string(file), charset};
     std::string path(saveFolder);
-    path += '\\';
-    path.append(file);
-    return path;
+    if (path.back() != '/') path += '/';
+    path += *relative;
+    return {std::move(path), kCharsetUtf8};
 }
 
 }  // namespace velmira

@@ -26,9 +26,17 @@ std::optional<std::uint32_t> fileCrc32(std::string_view name);
 // `capitals`.
 std::string formatCrc32(std::uint32_t crc, bool zeroX, bool capitals);
 
-// The engine path that names `file` inside `saveFolder`, as if the save folder were the
-// current folder: a relative name is appended after a backslash; an absolute name (leading
-// slash or backslash), or any name when the save folder is unknown, stays as it is.
-std::string pathInSaveFolder(std::string_view saveFolder, std::string_view file);
+// A path with the charset it is written in.
+struct CharsetPath {
+    std::string path;
+    int charset;
+};
+
+// The path that names `file` (a scenario name in `charset`) inside `saveFolder` (the save
+// folder as the system names it), as if the save folder were the current folder: a relative
+// name becomes the UTF-8 system path inside the folder; an absolute name (leading slash or
+// backslash), a name that is not valid in `charset`, or any name when the save folder is
+// unknown, stays as it is, in `charset`.
+CharsetPath pathInSaveFolder(std::string_view saveFolder, std::string_view file, int charset);
 
 }  // namespace velmira

@@ -9,6 +9,7 @@
 #include "engine/var_file_functions.h"
 #include "engine/var_string_functions.h"
 #include "fs/fs_utils.h"
+#include "fs/game_folders.h"
 #include "platform/text_codec.h"
 #include "value/dynamic_variables.h"
 #include "value/velmira_variables.h"
@@ -293,20 +294,20 @@ void CVarTag::os(const CScriptBlock&, const std::string& name) {
 }
 
 void CVarTag::fileExists(const CScriptBlock& tag, const std::string& name) {
-    std::string file = tag.attribute("file");
+    CharsetPath file{tag.attribute("file"), processCharset()};
     // The save folder is joined to the name rather than made the current folder: the
     // engine never changes its working directory after start-up.
-    if (flag(tag, "save") && (file.empty() || file.front() != ':'))
-        file = pathInSaveFolder(CDynamicVariables::instance().getString("SaveDataPath"), file);
-    variables_.setInt(name, isFileExists(file) ? 1 : 0);
+    if (flag(tag, "save") && (file.path.empty() || file.path.front() != ':'))
+        file = pathInSaveFolder(systemSaveFolder(), file.path, file.charset);
+    variables_.setInt(name, isFileExists(file.path, file.charset) ? 1 : 0);
 }
 
 void CVarTag::fileUpdateTime(const CScriptBlock& tag, const std::string& name) {
-    const std::string path = pathInSaveFolder(
-        CDynamicVariables::instance().getString("SaveDataPath"), tag.attribute("file"));
+    const CharsetPath path =
+        pathInSaveFolder(systemSaveFolder(), tag.attribute("file"), processCharset());
     std::tm written{};
     // 0 means the plain file does not open.
-    if (fileModificationTime(path, &written) == 0) {
+    if (fileModificationTime(path.path, &written, path.charset) == 0) {
         variables_.setString(name, tag.attribute("noexist"));
         return;
     }

@@ -106,8 +106,7 @@ void CVelmira::log(int level, const char* format, ...) {
 
 bool CVelmira::start(bool reset) {
     CDynamicVariables& settings = CDynamicVariables::instance();
-    std::string boot = settings.getString("ini.Boot");
-    if (boot.empty()) boot = "main.iet";
+    std::string boot = CScenarioLoader::bootScenarioName(settings.getString("ini.Boot"));
 
     // All modes off, without their events.
     automode_ = false;

@@ -36,7 +36,7 @@ FileCommandError fileCopy(std::string_view src, std::string_view dst, std::strin
     const std::optional<std::string> destination = resolveInSaveFolder(saveFolder, dst, charset);
     if (!destination) return FileCommandError::DestinationNotCreated;
     CAtomicFileWriter writer;
-    if (writer.open(*destination, charset)) return FileCommandError::DestinationNotCreated;
+    if (writer.open(*destination, kCharsetUtf8)) return FileCommandError::DestinationNotCreated;
 
     std::vector<char> piece(kCopyPiece);
     for (;;) {
@@ -51,7 +51,7 @@ FileCommandError fileCopy(std::string_view src, std::string_view dst, std::strin
 
 void fileDelete(std::string_view target, std::string_view saveFolder, int charset) {
     if (const auto path = resolveInSaveFolder(saveFolder, target, charset)) {
-        removeFile(*path, charset);
+        removeFile(*path, kCharsetUtf8);
     }
 }
 

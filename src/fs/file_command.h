@@ -19,13 +19,14 @@ enum class FileCommandError {
 std::string_view fileCommandErrorText(FileCommandError error);
 
 // Copies `src` (opened through CVelmiraPackFile, so archive entries and magic paths work) to
-// `dst` inside `saveFolder`, creating missing folders. The copy replaces the destination
+// `dst` inside `saveFolder`, the save folder as the system names it (see
+// resolveInSaveFolder), creating missing folders. The copy replaces the destination
 // atomically.
 FileCommandError fileCopy(std::string_view src, std::string_view dst, std::string_view saveFolder,
                           int charset = processCharset());
 
-// Deletes the plain file `target` inside `saveFolder`; refused paths and failures are
-// silent.
+// Deletes the plain file `target` inside `saveFolder` (a system path, as for fileCopy);
+// refused paths and failures are silent.
 void fileDelete(std::string_view target, std::string_view saveFolder,
                 int charset = processCharset());
 

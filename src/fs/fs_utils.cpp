@@ -181,8 +181,9 @@ bool writeFileAtomically(std::string_view path, std::string_view bytes, int char
     return writer.commit();
 }
 
-bool isFileExists(std::string_view name) {
+bool isFileExists(std::string_view name, int charset) {
     CVelmiraPackFile file;
+    file.setEncoding(charset);
     return !file.open(name);
 }
 

@@ -69,9 +69,9 @@ private:
 };
 
 // Reading through the file layer.
-// True exactly when `name` opens on a new CVelmiraPackFile: plain files, archive entries
-// and magic paths alike.
-bool isFileExists(std::string_view name);
+// True exactly when `name` (bytes in `charset`) opens on a new CVelmiraPackFile: plain
+// files, archive entries and magic paths alike.
+bool isFileExists(std::string_view name, int charset = processCharset());
 
 // The whole content of `name` opened through CVelmiraPackFile; std::nullopt when it does not
 // open or its size is unknown. Reads at most size() bytes and stops early when fewer are

@@ -29,6 +29,7 @@ constexpr std::uint32_t kEntryBufferSize = 4096;
 struct ArchiveState {
     std::mutex mutex;
     std::string rootArchiveName = "root.pfs";
+    int rootArchiveCharset = kCharsetUtf8;
     std::unordered_map<std::string, ArchivePtr, CPackFileInfo::Hash, std::equal_to<>> cache;
     std::unordered_set<std::string, CPackFileInfo::Hash, std::equal_to<>> missingNames;
 };
@@ -70,6 +71,7 @@ std::shared_ptr<CPackFileInfo> readArchive(std::string_view name, int encoding) 
 
     auto archive = std::make_shared<CPackFileInfo>();
     archive->name = name;
+    archive->nameCharset = encoding;
     archive->scrambled = index.scrambled;
     archive->payloadKey = index.payloadKey;
     archive->entries.reserve(index.entries.size());
@@ -174,10 +176,11 @@ std::string rootArchiveName() {
     return state.rootArchiveName;
 }
 
-void setRootArchiveName(std::string_view name) {
+void setRootArchiveName(std::string_view name, int charset) {
     ArchiveState& state = archiveState();
     const std::lock_guard lock(state.mutex);
     state.rootArchiveName = name;
+    state.rootArchiveCharset = charset;
 }
 
 void clearArchiveCache() {
@@ -242,7 +245,8 @@ bool CPackFile::openArchiveEntry(const std::string& name, bool hasSeparator) {
 
     if (!state.rootArchiveName.empty()) {
         const std::string root = state.rootArchiveName;
-        if (const ArchivePtr archive = loadArchiveLocked(state, root, false, charset)) {
+        if (const ArchivePtr archive =
+                loadArchiveLocked(state, root, false, state.rootArchiveCharset)) {
             if (const CPackFileInfo::CEntry* entry = archive->find(name))
                 return openEntry(archive, *entry, name);
         } else {
@@ -301,7 +305,7 @@ bool CPackFile::openEntry(const ArchivePtr& archive, const CPackFileInfo::CEntry
     // The archive file is opened once, for the first entry read from it (the caller holds
     // the archive lock), and stays open while the archive is cached or read.
     if (!holder->file) {
-        const int descriptor = openDescriptorForRead(holder->name, encoding());
+        const int descriptor = openDescriptorForRead(holder->name, holder->nameCharset);
         if (descriptor < 0) {
             forgetEntry();
             return true;  // the archive is gone since its index was read

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/charset.h"
 #include "fs/archive_format.h"
 #include "fs/file.h"
 #include "save/serializable.h"
@@ -78,6 +79,9 @@ public:
         using EntryMap = std::unordered_map<std::string, CEntry, Hash, std::equal_to<>>;
 
         std::string name;  // the name the archive was loaded under
+        // The charset `name` is in: the root archive is a system path (UTF-8) whatever the
+        // game's charset; other archives are named by game data.
+        int nameCharset = kCharsetUtf8;
         EntryMap entries;
         bool scrambled = false;
         CArchiveKey payloadKey{};
@@ -152,9 +156,11 @@ private:
 };
 
 // The process-wide archive state, guarded by one lock. The root archive name is "root.pfs"
-// until start-up names the chosen root archive (setPackPath does so).
+// until start-up names the chosen root archive (setPackPath does so). The name is opened in
+// its own charset, a system path (UTF-8) unless told otherwise, and so are its numbered
+// patches, whatever the encoding of the file object looking an entry up.
 std::string rootArchiveName();
-void setRootArchiveName(std::string_view name);
+void setRootArchiveName(std::string_view name, int charset = kCharsetUtf8);
 // Forgets every cached archive (its file closes once no open entry reads it any more),
 // every name known to be missing and the cached directory listings.
 void clearArchiveCache();

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "common/charset.h"
 #include "fs/pack_file.h"
 
 namespace velmira {
@@ -31,7 +32,7 @@ void setPackPath(std::string_view path) {
     const std::lock_guard lock(state.mutex);
     state.path = path;
     // The pack path names the root archive of the archive lookup.
-    setRootArchiveName(path);
+    setRootArchiveName(path, kCharsetUtf8);
 }
 
 }  // namespace velmira

@@ -1,5 +1,7 @@
 #include "fs/save_folder.h"
 
+#include "platform/system_path.h"
+
 namespace velmira {
 
 namespace {
@@ -29,16 +31,6 @@ bool componentsAreSafe(std::string_view path, int charset) {
     return isAcceptableComponent(path.substr(start));
 }
 
-// True when a character starts exactly at `offset` of `text`.
-bool startsCharacterAt(std::string_view text, std::size_t offset, int charset) {
-    std::size_t i = 0;
-    while (i < offset) {
-        const std::size_t length = charLength(text, i, charset);
-        i += length == 0 ? 1 : length;
-    }
-    return i == offset;
-}
-
 }  // namespace
 
 std::optional<std::string> resolveInSaveFolder(std::string_view saveFolder,
@@ -49,12 +41,11 @@ std::optional<std::string> resolveInSaveFolder(std::string_view saveFolder,
         return std::nullopt;
     }
     if (!componentsAreSafe(relativePath, charset)) return std::nullopt;
+    const std::optional<std::string> relative = toSystemPath(relativePath, charset);
+    if (!relative) return std::nullopt;
     std::string resolved(saveFolder);
-    resolved += '\\';
-    // A save folder ending in a dangling lead byte would swallow the separator and shift the
-    // character boundaries of the relative path.
-    if (!startsCharacterAt(resolved, resolved.size() - 1, charset)) return std::nullopt;
-    resolved += relativePath;
+    if (resolved.back() != '/') resolved += '/';
+    resolved += *relative;
     return resolved;
 }
 

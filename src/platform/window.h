@@ -40,7 +40,10 @@ struct WindowEvent {
 class IWindow {
 public:
     virtual ~IWindow() = default;
-    // Creates the window centred on the desktop; true on failure with `error` set.
+    // Creates the window centred on the desktop; true on failure with `error` set. A window
+    // that would not fit on the screen gets a smaller client area of the same aspect, and a
+    // zero side asks for the whole screen (see fitClientToScreen); clientSize() tells what
+    // it got.
     virtual bool create(std::int32_t width, std::int32_t height, const std::string& title,
                         WindowStyle style, std::string& error) = 0;
     // Takes the next pending event; false when the queue is empty.

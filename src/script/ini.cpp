@@ -17,6 +17,18 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// The length of the character at `pos` in `mode`. A line feed, carriage return or NUL always
+// stands for itself: a lead byte right before one (a value ending in a Shift_JIS character
+// read in UTF-8 mode, or a broken character) ends there instead of swallowing the line end.
+std::size_t iniCharLength(std::string_view text, std::size_t pos, int mode) {
+    const std::size_t length = charLength(text, pos, mode);
+    for (std::size_t k = 1; k < length; ++k) {
+        const char c = text[pos + k];
+        if (c == '\n' || c == '\r' || c == '\0') return k;
+    }
+    return length;
+}
+
 }  // namespace
 
 CIni::CIni() : charsetMode(processCharset()) {}
@@ -44,7 +56,7 @@ void CIni::read(std::string_view text) {
     };
 
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = charLength(text, i, charsetMode);
+        const std::size_t len = iniCharLength(text, i, charsetMode);
         const std::string_view ch = text.substr(i, len);
         const char c = len == 1 ? text[i] : '\0';  // only single bytes are ever syntax
         i += len;
@@ -75,7 +87,7 @@ void CIni::read(std::string_view text) {
                 } else if (c == '\\') {
                     // The escaped character is taken whole, so a multi-byte character after
                     // the backslash is never split.
-                    const std::size_t n = charLength(text, i, charsetMode);
+                    const std::size_t n = iniCharLength(text, i, charsetMode);
                     target.append(text.substr(i, n));
                     i += n;
                 } else {
@@ -122,6 +134,10 @@ std::int32_t CIni::getInt(const std::string& section, const std::string& key,
 bool CIni::getBool(const std::string& section, const std::string& key, bool fallback) const {
     const std::string* v = find(section, key);
     return v ? atoi32(*v) != 0 : fallback;
+}
+
+int charsetOfSetting(std::string_view setting) {
+    return setting == "UTF-8" ? kCharsetUtf8 : kCharsetShiftJis;
 }
 
 }  // namespace velmira

@@ -43,4 +43,9 @@ private:
 
 using CIniPtr = std::shared_ptr<CIni>;
 
+// The process charset of a game whose `system.ini` sets CHARSET to `setting`: UTF-8 for
+// exactly "UTF-8" (case-sensitive), Shift_JIS for anything else, the missing setting
+// included.
+int charsetOfSetting(std::string_view setting);
+
 }  // namespace velmira

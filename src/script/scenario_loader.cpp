@@ -48,6 +48,14 @@ std::optional<std::string> CScenarioLoader::readScenarioFile(std::string& name) 
     return std::nullopt;
 }
 
+bool CScenarioLoader::scenarioFileExists(const std::string& name) {
+    return isFileExists(name) || isFileExists(name + ".iet");
+}
+
+std::string CScenarioLoader::bootScenarioName(const std::string& setting) {
+    return setting.empty() ? std::string("main.iet") : setting;
+}
+
 bool CScenarioLoader::loadScenario(std::string& name) {
     if (cache_.count(name)) return false;
     std::string withExtension = name + ".iet";

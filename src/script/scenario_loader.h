@@ -63,6 +63,11 @@ public:
     // Reads `name`, or `name` + ".iet" (then `name` becomes that), through the file layer;
     // std::nullopt when neither opens.
     static std::optional<std::string> readScenarioFile(std::string& name);
+    // True when readScenarioFile would find `name`: it, or `name` + ".iet", opens.
+    static bool scenarioFileExists(const std::string& name);
+    // The boot scenario for the `ini.Boot` setting: the setting, or "main.iet" when it is
+    // empty.
+    static std::string bootScenarioName(const std::string& setting);
 
 private:
     void runLuaBlocks(const std::string& name, CScriptBlocks& blocks);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace velmira {
 namespace {
 
@@ -46,9 +48,25 @@ TEST(LauncherOptions, SeparatesLauncherOptionsGameAndGameArguments) {
 
     const auto abs = parseLauncherOptions({"/no/such/game"});
     EXPECT_EQ(abs.options.game, "/no/such/game");
-    const auto after = parseLauncherOptions({"--", "--headless"});
-    EXPECT_FALSE(after.options.headless);
-    EXPECT_EQ(after.options.gameArguments, (std::vector<std::string>{"--headless"}));
+    // After "--" nothing is a launcher option or GAME: the game is looked for beside the
+    // executable and gets every argument.
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> game;
+        std::vector<std::string> gameArguments;
+    } cases[] = {
+        {{"--", "--headless"}, std::nullopt, {"--headless"}},
+        {{"--", "x"}, std::nullopt, {"x"}},
+        {{"--", "/no/such/game", "y"}, std::nullopt, {"/no/such/game", "y"}},
+        {{"mygame", "--", "x"}, "mygame", {"x"}},
+        {{"--headless", "--", "--", "x"}, std::nullopt, {"--", "x"}},
+    };
+    for (const auto& c : cases) {
+        const auto after = parseLauncherOptions(c.args);
+        ASSERT_EQ(after.error, "");
+        EXPECT_EQ(after.options.game, c.game) << c.args[1];
+        EXPECT_EQ(after.options.gameArguments, c.gameArguments) << c.args[1];
+    }
 }
 
 TEST(LauncherOptions, ReportsMistakes) {

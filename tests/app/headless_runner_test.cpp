@@ -111,5 +111,54 @@ TEST_F(HeadlessRunnerTest, ScreenshotsAreWrittenAfterTheirFramesDraw) {
     EXPECT_THAT(bad.err, HasSubstr("screenshot of frame 1"));
 }
 
+TEST_F(HeadlessRunnerTest, TheWindowFitsTheDesktopAndTheStageFitsTheWindow) {
+    // The headless desktop is 1920 x 1080 without decorations. A stage-sized red layer
+    // shows where the stage landed in the window.
+    struct Case {
+        const char* size;   // WIDTH and HEIGHT lines of system.ini
+        int width, height;  // the window
+        bool filled;        // the stage covers the whole window
+    } cases[] = {
+        {"WIDTH=640\nHEIGHT=480\n", 640, 480, true},
+        {"WIDTH=2560\nHEIGHT=1440\n", 1920, 1080, true},
+        {"WIDTH=3000\nHEIGHT=1000\n", 1920, 640, true},
+        {"WIDTH=1000\nHEIGHT=2000\n", 540, 1080, true},
+        {"WIDTH=1920\nHEIGHT=1081\n", 1918, 1080, true},
+        {"WIDTH=0\nHEIGHT=0\n", 1920, 1080, true},  // the stage takes the window's size
+        // The stage is 1920 x 600 (its zero side is the window's), letterboxed.
+        {"WIDTH=0\nHEIGHT=600\n", 1920, 1080, false},
+    };
+    for (const auto& c : cases) {
+        TempDir g;
+        g.write("system.ini", std::string("[WINDOWS]\nCHARSET=UTF-8\n") + c.size);
+        g.write("main.iet",
+                "[lyc id=\"bg\" width=\"3000\" height=\"2000\" color=\"FFFF0000\"]\n"
+                "[flip]\n待つ@\n");
+        const std::string shot = home.path() + "/fit.png";
+        const RunResult r =
+            test::runVelmira({"--headless", "--frames", "2", "--screenshot", "2:" + shot, g.path()},
+                             {"XDG_RUNTIME_DIR=" + home.path(),
+                              "XDG_DATA_HOME=" + home.path() + "/data", "HOME=" + home.path()},
+                             home.path());
+        ASSERT_EQ(r.status, 0) << c.size << r.err;
+        std::ifstream in(shot, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        CSurface image;
+        ASSERT_FALSE(
+            CPng().decode(image, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+            << c.size;
+        EXPECT_EQ(image.width(), c.width) << c.size;
+        EXPECT_EQ(image.height(), c.height) << c.size;
+        if (image.width() != c.width || image.height() != c.height) continue;
+        // The stage fills the fitted window: no bars at the corners.
+        if (!c.filled) continue;
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{c.width - 1, c.height - 1}}) {
+            const auto pixel = static_cast<std::uint32_t>(image.pixel(x, y));
+            EXPECT_GE(pixel >> 16 & 0xFF, 0xF0u) << c.size << " at " << x << "," << y;
+            EXPECT_EQ(pixel & 0xFFFF, 0u) << c.size << " at " << x << "," << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmira

@@ -47,6 +47,11 @@ std::string slurp(const std::string& path) {
 
 RunResult runVelmira(const std::vector<std::string>& args, const std::vector<std::string>& env,
                      const std::string& cwd) {
+    return runVelmiraAt(VELMIRA_BINARY, args, env, cwd);
+}
+
+RunResult runVelmiraAt(const std::string& binary, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, const std::string& cwd) {
     TempDir io;
     const std::string outPath = io.path() + "/out", errPath = io.path() + "/err";
     const pid_t pid = ::fork();
@@ -58,11 +63,11 @@ RunResult runVelmira(const std::vector<std::string>& args, const std::vector<std
         for (const auto& e : env)
             ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(VELMIRA_BINARY));
+        argv.push_back(const_cast<char*>(binary.c_str()));
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(VELMIRA_BINARY, argv.data());
+        ::execv(binary.c_str(), argv.data());
         ::_exit(127);
     }
     RunResult r;

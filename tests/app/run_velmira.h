@@ -34,6 +34,9 @@ struct RunResult {
 // the working directory `cwd`, and collects its output.
 RunResult runVelmira(const std::vector<std::string>& args, const std::vector<std::string>& env,
                      const std::string& cwd);
+// The same with another copy of the executable (a game shipped beside its own binary).
+RunResult runVelmiraAt(const std::string& binary, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, const std::string& cwd);
 
 // Runs the game folder `game` headless with `--dump-vars -` (the dump is on standard output)
 // and `options`, in a fresh home, runtime and data folder. `input` is the --input script.

@@ -9,7 +9,7 @@ namespace {
 
 TEST(SaveFolderChoice, FollowsTheSettingsAndFallsBackSafely) {
     setProcessCharset(kCharsetUtf8);
-    const GameLocation game{"/games/tale", "/opt/velmira", "tale"};
+    const GameLocation game{"/games/tale", "/opt/velmira", "tale", "/games/tale/root.pfs"};
     CFakeSystemFolders folders;
     folders.specialFolders[26] = "/home/p/.local/share";
 

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "common/charset.h"
 #include "fs/archive_builder.h"
 #include "platform/instance_lock.h"
+#include "platform/text_codec.h"
 #include "run_velmira.h"
 
 namespace velmira {
@@ -213,6 +218,104 @@ TEST_F(StartupTest, RootPfsInTheGameFolderAndAKeyFromTheEnvironment) {
     const RunResult r = test::runVelmira(args, environment, home.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("ini.Height=480\n"));
+}
+
+TEST_F(StartupTest, TheBootScenarioIsFoundAsTheEngineLoadsIt) {
+    struct Case {
+        const char* boot;  // the BOOT line of system.ini
+        const char* file;  // the scenario present
+    } cases[] = {
+        {"BOOT=start", "start.iet"},
+        {"BOOT=start.iet", "start.iet"},
+        {"BOOT=", "main.iet"},
+        {"BOOT=  ", "main.iet"},
+    };
+    for (const auto& c : cases) {
+        TempDir g;
+        g.write("system.ini", std::string("[WINDOWS]\n") + c.boot + "\n");
+        g.write(c.file, "[var name=\"booted\" data=\"1\"]\n");
+        const RunResult r = test::runVelmira(
+            {"--headless", "--frames", "1", "--dump-vars", "-", g.path()}, env(), home.path());
+        EXPECT_EQ(r.status, 0) << c.boot << "\n" << r.err;
+        EXPECT_THAT(r.out, HasSubstr("\nbooted=1\n")) << c.boot;
+    }
+}
+
+TEST_F(StartupTest, DoubleDashEndsTheLauncherOptionsAndGameDetection) {
+    // A game shipped beside its own copy of the executable.
+    const std::string binary = game.path() + "/play";
+    std::filesystem::copy_file(VELMIRA_BINARY, binary);
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    game.write("main.iet", "x\n");
+    game.write("x/main.iet", "x\n");  // a folder named like the argument is still no GAME
+    const RunResult r = test::runVelmiraAt(
+        binary, {"--headless", "--frames", "0", "--dump-vars", "-", "--", "x", "--frames"}, env(),
+        game.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(lines(r.out), ::testing::IsSupersetOf(std::vector<std::string>{
+                                  "ApplicationArguments[0]=x", "ApplicationArguments[-frames]=",
+                                  "GameDataPath=" + game.path()}));
+}
+
+TEST_F(StartupTest, CreatingTheSaveFolderLeavesItsFilesAlone) {
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\nSAVEPATH=save\\deep\n");
+    game.write("main.iet", "x\n");
+    game.write("save/deep/dummy", "the player's own file");
+    const RunResult r = runGame();
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream kept(game.path() + "/save/deep/dummy", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the player's own file");
+    // A new save folder is created, with nothing in it.
+    TempDir other;
+    other.write("system.ini", "[WINDOWS]\nSAVEPATH=save\\deep\n");
+    other.write("main.iet", "x\n");
+    ASSERT_EQ(run({other.path()}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(other.path() + "/save/deep"));
+    EXPECT_TRUE(std::filesystem::is_empty(other.path() + "/save/deep"));
+}
+
+TEST_F(StartupTest, AShiftJisSystemIniKeepsEveryKey) {
+    // 語 ends in the byte 0xEA, which in UTF-8 would announce two more bytes.
+    const std::string title = *utf8ToCharset("英語", kCharsetShiftJis);
+    game.write("system.ini", "[WINDOWS]\nSCREEN_SAVER_TITLE=" + title + "\nWIDTH=640\r\n" +
+                                 "SIDE_PICTURE=" + title + "\r\nHEIGHT=480\n");
+    game.write("main.iet", "x\n");
+    const RunResult r = runGame();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(lines(r.out), ::testing::IsSupersetOf(std::vector<std::string>{
+                                  "ini.ScreenSaverTitle=" + title, "ini.Width=640",
+                                  "ini.SidePicture=" + title, "ini.Height=480"}));
+}
+
+TEST_F(StartupTest, TheBootFailureNamesThePackLookedFor) {
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    const RunResult r = runGame();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(
+        r.err,
+        HasSubstr("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: " + game.path() +
+                  "/root.pfs <NG>\nパッチファイル状況: \n"
+                  "ホームディレクトリ: " +
+                  game.path() + "\nセーブディレクトリ: " + game.path() +
+                  "\n起動スクリプトパス: main.iet\n"));
+}
+
+TEST_F(StartupTest, TheGameArgumentsAreInTheGamesCharset) {
+    game.write("main.iet", "x\n");
+    const RunResult sjis = runGame({"-名前", "値 です", "日本語", "josé"});
+    ASSERT_EQ(sjis.status, 0) << sjis.err;
+    const auto inSjis = [](const std::string& utf8) {
+        return *utf8ToCharset(utf8, kCharsetShiftJis);
+    };
+    // A character without a Shift_JIS form becomes '?'.
+    EXPECT_THAT(
+        lines(sjis.out),
+        ::testing::IsSupersetOf(std::vector<std::string>{
+            "ApplicationArguments[" + inSjis("名前") + "]=" + inSjis("値 です"),
+            "ApplicationArguments[0]=" + inSjis("日本語"), "ApplicationArguments[1]=jos?"}));
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    const RunResult utf8 = runGame({"日本語"});
+    EXPECT_THAT(lines(utf8.out), ::testing::Contains("ApplicationArguments[0]=日本語"));
 }
 
 }  // namespace

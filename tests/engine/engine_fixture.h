@@ -12,6 +12,7 @@
 
 #include "common/charset.h"
 #include "engine/velmira.h"
+#include "fs/game_folders.h"
 #include "input/cursor.h"
 #include "platform/input_events.h"
 #include "value/dynamic_variables.h"
@@ -36,6 +37,7 @@ protected:
         settings.set("ini.Charset", std::int32_t{kCharsetUtf8});
         settings.set("GameDataPath", dir_);
         settings.set("SaveDataPath", dir_);
+        setSystemGameFolders(dir_, dir_);
     }
     ~EngineTest() override {
         engine_.reset();

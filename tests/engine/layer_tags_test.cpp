@@ -345,6 +345,7 @@ TEST_F(LayerTagsTest, ReplayingTheHistoryRebuildsTheLayerWithoutRecording) {
 TEST_F(LayerTagsTest, LysaveWritesPngFilesOnlyInsideTheSaveFolder) {
     const std::string saveFolder = dir_ + "/save";
     CDynamicVariables::instance().set("SaveDataPath", saveFolder);
+    setSystemGameFolders(dir_, saveFolder);
     run("lyc", {{"id", "a"}, {"width", "2"}, {"height", "2"}, {"color", "80FF0000"}});
     run("lysave", {{"id", "a"}, {"file", "shot"}});
     run("lysave", {{"id", "a"}, {"file", "sub\\deep/shot"}});

@@ -5,6 +5,7 @@
 
 #include "engine/var_file_functions.h"
 #include "engine/var_tag_fixture.h"
+#include "fs/game_folders.h"
 #include "support/temp_dir.h"
 #include "value/dynamic_variables.h"
 
@@ -14,10 +15,17 @@ namespace {
 // A temporary save folder published as SaveDataPath for the test.
 class VarFileTest : public VarTagTest {
 protected:
-    VarFileTest() : savedSaveFolder_(CDynamicVariables::instance().getString("SaveDataPath")) {
+    VarFileTest()
+        : savedSaveFolder_(CDynamicVariables::instance().getString("SaveDataPath")),
+          savedGameFolder_(systemGameFolder()),
+          savedSystemSaveFolder_(systemSaveFolder()) {
         CDynamicVariables::instance().set("SaveDataPath", save.path());
+        setSystemGameFolders(savedGameFolder_, save.path());
     }
-    ~VarFileTest() override { CDynamicVariables::instance().set("SaveDataPath", savedSaveFolder_); }
+    ~VarFileTest() override {
+        CDynamicVariables::instance().set("SaveDataPath", savedSaveFolder_);
+        setSystemGameFolders(savedGameFolder_, savedSystemSaveFolder_);
+    }
 
     // Sets the last-write time of `path` to a local calendar time.
     static void touch(const std::string& path, int year, int month, int day, int hour, int minute,
@@ -39,6 +47,8 @@ protected:
 
 private:
     std::string savedSaveFolder_;
+    std::string savedGameFolder_;
+    std::string savedSystemSaveFolder_;
 };
 
 TEST_F(VarFileTest, FileCrcIsZlibsChecksumInHex) {

@@ -25,13 +25,18 @@ TEST(ResolveInSaveFolder, ConfinesPathsToTheFolder) {
         std::optional<std::string> resolved;
     };
     const Case cases[] = {
-        {"ok\\file.txt", kCharsetUtf8, "save\\ok\\file.txt"},
-        {"ok/sub/file.txt", kCharsetUtf8, "save\\ok/sub/file.txt"},
-        {"..x", kCharsetUtf8, "save\\..x"},
-        {"./x", kCharsetUtf8, "save\\./x"},
+        {"ok\\file.txt", kCharsetUtf8, "save/ok/file.txt"},
+        {"ok/sub/file.txt", kCharsetUtf8, "save/ok/sub/file.txt"},
+        {"..x", kCharsetUtf8, "save/..x"},
+        {"./x", kCharsetUtf8, "save/./x"},
+        // The name is converted to UTF-8 and joined to the folder, which stays as it is.
         // 表 ends in 0x5C, and 表\..\x is the name 表 followed by the folder above it.
-        {"\x95\x5C.png", kCharsetShiftJis, "save\\\x95\x5C.png"},
-        {"\x95\x5C..", kCharsetShiftJis, "save\\\x95\x5C.."},
+        {"\x95\x5C.png", kCharsetShiftJis, "save/表.png"},
+        {"\x95\x5C..", kCharsetShiftJis, "save/表.."},
+        {"sub\\\x95\x5C", kCharsetShiftJis, "save/sub/表"},
+        // Names that are not valid in their charset.
+        {"a\x95", kCharsetShiftJis, std::nullopt},
+        {"a\xFF", kCharsetUtf8, std::nullopt},
         {"\x95\x5C\\..\\x", kCharsetShiftJis, std::nullopt},
         // Read as UTF-8, the 0x5C of the same bytes is a separator.
         {"a\x95\x5C..", kCharsetUtf8, std::nullopt},
@@ -54,8 +59,9 @@ TEST(ResolveInSaveFolder, ConfinesPathsToTheFolder) {
         EXPECT_EQ(resolveInSaveFolder("save", c.relative, c.charset), c.resolved);
     }
     EXPECT_EQ(resolveInSaveFolder("", "x"), std::nullopt);
-    // A save folder ending in a lone lead byte would swallow the joining backslash.
-    EXPECT_EQ(resolveInSaveFolder("save\x95", "x", kCharsetShiftJis), std::nullopt);
+    // The folder as the system names it, which Shift_JIS cannot hold, is never converted.
+    EXPECT_EQ(resolveInSaveFolder("/s/josé〜/", "\x95\x5C.png", kCharsetShiftJis),
+              "/s/josé〜/表.png");
 }
 
 class FileCommandTest : public ::testing::Test {

@@ -369,5 +369,25 @@ TEST_F(PackFileTest, SettingThePackPathNamesTheRootArchive) {
     EXPECT_EQ(content("system.ini"), "ini");
 }
 
+TEST_F(PackFileTest, TheRootArchiveIsOpenedByItsSystemPathInAnyCharset) {
+    // A folder name that Shift_JIS cannot hold (é) or holds only one way (the wave dash).
+    const std::string folder = dir / "josé〜";
+    std::filesystem::create_directory(folder);
+    writeFile(folder + "/root.pfs", buildArchive(9, {{"a.txt", "root"}, {"b.txt", "root"}}));
+    writeFile(folder + "/root.pfs.002", buildArchive(9, {{"b.txt", "patch"}}));
+    setPackPath(folder + "/root.pfs");
+    for (const int charset : {kCharsetShiftJis, kCharsetEucJp, kCharsetUtf8}) {
+        SCOPED_TRACE(charset);
+        clearArchiveCaches();
+        CVelmiraPackFile a, b;
+        a.setEncoding(charset);
+        b.setEncoding(charset);
+        ASSERT_FALSE(a.open("a.txt"));
+        EXPECT_EQ(readAll(a), "root");
+        ASSERT_FALSE(b.open("b.txt"));
+        EXPECT_EQ(readAll(b), "patch");
+    }
+}
+
 }  // namespace
 }  // namespace velmira

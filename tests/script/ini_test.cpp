@@ -68,6 +68,32 @@ TEST(Ini, MultiByteCharactersAreNeverSyntax) {
     EXPECT_EQ(sjis.getString("\x83\x5D", "k\x95\x5C", "-"), "v\x95\x5C");
 }
 
+TEST(Ini, ALineFeedEndsTheLineAfterAnyLeadByte) {
+    // Each value ends in a byte that would start a multi-byte character in the mode, right
+    // before the CR or LF: the line still ends there and the next key is read.
+    struct Case {
+        int mode;
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {kCharsetUtf8, "[W]\nk=\x8C\xEA\nn=1\n", "\x8C\xEA"},  // Shift_JIS 語 read as UTF-8
+        {kCharsetUtf8, "[W]\nk=\xF0\r\nn=1\n", "\xF0"},
+        {kCharsetUtf8, "[W]\nk=\xE3\x81\nn=1\n", "\xE3\x81"},  // LF inside a sequence
+        {kCharsetShiftJis, "[W]\nk=a\x95\nn=1\n", "a\x95"},
+        {kCharsetShiftJis, "[W]\nk=a\x95\r\nn=1\n", "a\x95"},
+        {kCharsetEucJp, "[W]\nk=a\xA4\nn=1\n", "a\xA4"},
+        {kCharsetEucJp, "[W]\nk=a\x8E\r\nn=1\n", "a\x8E"},
+    };
+    for (const auto& c : cases) {
+        const CIni ini = parse(c.text, c.mode);
+        EXPECT_EQ(ini.getString("W", "k", "-"), c.value) << c.text;
+        EXPECT_EQ(ini.getInt("W", "n", 0), 1) << c.text;
+    }
+    // In keys and section names a CR after a lead byte is dropped like any other CR.
+    const CIni header = parse("[W\x95\r]\nk\x95\r=v\n", kCharsetShiftJis);
+    EXPECT_EQ(header.getString("W\x95", "k\x95", "-"), "v");
+}
+
 TEST(Ini, NeverReadsPastTheEnd) {
     // Buffers ending in a lead byte, a lone escape, or an unfinished header.
     for (std::string_view text : {std::string_view("[W]\nk=v\x95"), std::string_view("k\\"),

@@ -19,12 +19,14 @@ namespace {
 struct ToolRun {
     int status = -1;
     std::string out;
+    std::string err;
 };
 
 // Runs the tool in `folder` with `arguments` (already quoted for the shell).
 ToolRun runTool(const std::string& folder, const std::string& arguments) {
+    test::TempDir errors;
     const std::string command = "cd '" + folder + "' && '" VELMIRA_TOOLS_DIR "/velmira-script' " +
-                                arguments + " 2>/dev/null";
+                                arguments + " 2>'" + (errors / "err") + "'";
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -34,6 +36,7 @@ ToolRun runTool(const std::string& folder, const std::string& arguments) {
         run.out.append(buffer, n);
     const int raw = ::pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.err = test::readFile(errors / "err");
     return run;
 }
 
@@ -56,6 +59,37 @@ TEST(ScriptTool, CheckPrintsErrorsAndSetsTheExitStatus) {
     EXPECT_EQ(runTool(dir.path(), "check missing.iet").status, 1);
     EXPECT_EQ(runTool(dir.path(), "check").status, 2);
     EXPECT_EQ(runTool(dir.path(), "frobnicate x").status, 2);
+}
+
+TEST(ScriptTool, ScenariosAreReadInTheCharsetTheEngineUses) {
+    // UTF-8 text whose bytes, read as Shift_JIS, swallow the [ of [/if].
+    const std::string scenario = "「日本語の文章です。」\n[if exp=\"1\"]あ[/if]\n";
+    const std::string unclosed = "if に対応する /if が見つかりません。";
+    struct Case {
+        const char* systemIni;  // nullptr: none
+        const char* option;
+        int status;
+        const char* charset;  // as the tool names it on standard error
+    } cases[] = {
+        {nullptr, "", 1, "Shift_JIS"},
+        {"[WINDOWS]\n", "", 1, "Shift_JIS"},
+        {"[WINDOWS]\nCHARSET=utf-8\n", "", 1, "Shift_JIS"},
+        {"[WINDOWS]\nCHARSET=UTF-8\n", "", 0, "UTF-8"},
+        {nullptr, "--charset utf8 ", 0, "UTF-8"},
+        {"[WINDOWS]\nCHARSET=UTF-8\n", "--charset sjis ", 1, "Shift_JIS"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir / "u.iet", scenario);
+        if (c.systemIni) test::writeFile(dir / "system.ini", c.systemIni);
+        const ToolRun run = runTool(dir.path(), std::string("check ") + c.option + "u.iet");
+        const std::string label = std::string(c.systemIni ? c.systemIni : "(none)") + c.option;
+        EXPECT_EQ(run.status, c.status) << label;
+        if (c.status != 0) {
+            EXPECT_THAT(run.out, ::testing::HasSubstr(unclosed)) << label;
+        }
+        EXPECT_THAT(run.err, ::testing::HasSubstr(c.charset)) << label;
+    }
 }
 
 TEST(ScriptTool, DumpShowsBlocksHiddenJumpsAndLabels) {

@@ -44,10 +44,10 @@ A FILE that does not open is also tried with ".iet" appended. Files may be scena
 source or the compiled form.
 
 Options:
-  --charset NAME   Scenario charset: "sjis", "eucjp" or "utf8". By default the CHARSET
-                   setting of system.ini in the current folder ("UTF-8" gives utf8, any
-                   other value sjis); without system.ini each file is detected (UTF-8 or
-                   Shift_JIS).
+  --charset NAME   Scenario charset: "sjis", "eucjp" or "utf8". By default the charset
+                   the engine runs the game in: utf8 when system.ini in the current
+                   folder has CHARSET=UTF-8 (exactly), else sjis, also without
+                   system.ini. The charset used is named on standard error.
   -o FILE          Output file of compile.
   -h, --help       Show this help.
 
@@ -67,22 +67,39 @@ int usage(const std::string& message) {
     return 2;
 }
 
-// The charset of system.ini in the current folder, when there is one.
-std::optional<int> charsetOfGame() {
-    const auto text = readWholeFile("system.ini");
-    if (!text) return std::nullopt;
-    CIni ini;
-    if (looksLikeUtf8(*text)) ini.charsetMode = kCharsetUtf8;
-    ini.read(*text);
-    return ini.getString("WINDOWS", "CHARSET", "SHIFT_JIS") == "UTF-8" ? kCharsetUtf8
-                                                                       : kCharsetShiftJis;
+const char* charsetName(int charset) {
+    switch (charset) {
+        case kCharsetUtf8:
+            return "UTF-8";
+        case kCharsetEucJp:
+            return "EUC-JP";
+        default:
+            return "Shift_JIS";
+    }
 }
 
-int charsetFor(const Options& options, const std::optional<int>& gameCharset,
-               const std::string& bytes) {
-    if (options.charset) return *options.charset;
-    if (gameCharset) return *gameCharset;
-    return looksLikeUtf8(bytes) ? kCharsetUtf8 : kCharsetShiftJis;
+// The scenario charset by the engine's rule (system.ini in the current folder read as
+// start-up reads it, Shift_JIS without one) unless --charset names one; says on standard
+// error which it is and why.
+int scenarioCharset(const Options& options) {
+    int charset = kCharsetShiftJis;
+    std::string why;
+    if (options.charset) {
+        charset = *options.charset;
+        why = "--charset";
+    } else if (const auto text = readWholeFile("system.ini")) {
+        CIni ini;
+        ini.charsetMode = kCharsetUtf8;  // as start-up reads it
+        ini.read(*text);
+        charset = charsetOfSetting(ini.getString("WINDOWS", "CHARSET", "SHIFT_JIS"));
+        why = charset == kCharsetUtf8 ? "system.ini has CHARSET=UTF-8"
+                                      : "system.ini does not set CHARSET=UTF-8";
+    } else {
+        why = "no system.ini in the current folder, as the engine reads the game";
+    }
+    std::cerr << "velmira-script: scenarios read as " << charsetName(charset) << " (" << why
+              << ")\n";
+    return charset;
 }
 
 struct LoadedFile {
@@ -91,8 +108,7 @@ struct LoadedFile {
     int charset = kCharsetShiftJis;
 };
 
-std::optional<LoadedFile> load(const Options& options, const std::optional<int>& gameCharset,
-                               const std::string& file) {
+std::optional<LoadedFile> load(int charset, const std::string& file) {
     LoadedFile loaded;
     loaded.name = file;
     const auto bytes = CScenarioLoader::readScenarioFile(loaded.name);
@@ -100,7 +116,7 @@ std::optional<LoadedFile> load(const Options& options, const std::optional<int>&
         std::cerr << file << ": cannot open the file (also tried " << file << ".iet)\n";
         return std::nullopt;
     }
-    loaded.charset = charsetFor(options, gameCharset, *bytes);
+    loaded.charset = charset;
     loaded.parsed =
         parseScenario(*bytes, loaded.charset, CVelmiraParser::readTagTable(loaded.charset));
     return loaded;
@@ -115,10 +131,10 @@ bool printErrors(const LoadedFile& file, std::ostream& out) {
 
 int runCheck(const Options& options) {
     if (options.args.empty()) return usage("check needs at least one FILE");
-    const auto gameCharset = charsetOfGame();
+    const int charset = scenarioCharset(options);
     bool failed = false;
     for (const std::string& file : options.args) {
-        const auto loaded = load(options, gameCharset, file);
+        const auto loaded = load(charset, file);
         if (!loaded || printErrors(*loaded, std::cout)) failed = true;
     }
     return failed ? 1 : 0;
@@ -126,7 +142,7 @@ int runCheck(const Options& options) {
 
 int runDump(const Options& options) {
     if (options.args.size() != 1) return usage("dump needs exactly one FILE");
-    const auto loaded = load(options, charsetOfGame(), options.args[0]);
+    const auto loaded = load(scenarioCharset(options), options.args[0]);
     if (!loaded) return 1;
     printErrors(*loaded, std::cerr);
     std::cout << dumpScenario(loaded->parsed.scenario, loaded->charset);
@@ -136,7 +152,7 @@ int runDump(const Options& options) {
 int runCompile(const Options& options) {
     if (options.args.size() != 1) return usage("compile needs exactly one FILE");
     if (options.output.empty()) return usage("compile needs -o OUT");
-    const auto loaded = load(options, charsetOfGame(), options.args[0]);
+    const auto loaded = load(scenarioCharset(options), options.args[0]);
     if (!loaded) return 1;
     if (printErrors(*loaded, std::cerr)) {
         std::cerr << loaded->name << ": not compiled because of the errors above\n";

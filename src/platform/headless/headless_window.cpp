@@ -2,16 +2,16 @@
 
 #include <cstring>
 
+#include "platform/window_fit.h"
+
 namespace velmira {
 
 bool CHeadlessWindow::create(std::int32_t width, std::int32_t height, const std::string& title,
-                             WindowStyle, std::string& error) {
-    if (width <= 0 || height <= 0) {
-        error = "the window size must be positive";
-        return true;
-    }
-    width_ = createdWidth_ = width;
-    height_ = createdHeight_ = height;
+                             WindowStyle, std::string&) {
+    // The headless desktop has no decorations; a zero side asks for the whole desktop.
+    const ClientSize size = fitClientToScreen(width, height, kDesktopWidth, kDesktopHeight, 0, 0);
+    width_ = createdWidth_ = size.width;
+    height_ = createdHeight_ = size.height;
     title_ = title;
     return false;
 }

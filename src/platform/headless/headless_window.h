@@ -7,8 +7,10 @@
 
 namespace velmira {
 
-// The window of headless runs: a client area of exactly the requested size on a 1920 x 1080
-// desktop, in the foreground, with no events of its own. Presented frames are kept so that
+// The window of headless runs on a 1920 x 1080 desktop without decorations, in the
+// foreground, with no events of its own. create() gives it the requested client size, fitted
+// to the desktop as every main window is (fitClientToScreen); the sized constructor takes
+// its size as given. Presented frames are kept so that
 // tests can look at what the window would show.
 class CHeadlessWindow : public IWindow {
 public:

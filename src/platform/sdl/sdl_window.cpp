@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/sdl/sdl_key_codes.h"
+#include "platform/window_fit.h"
 
 namespace velmira {
 
@@ -120,16 +121,34 @@ bool CSdlWindow::create(std::int32_t width, std::int32_t height, const std::stri
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style.frameless) flags |= SDL_WINDOW_BORDERLESS;
     if (style.resizable && !style.frameless) flags |= SDL_WINDOW_RESIZABLE;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, flags);
+    // The desktop of the first display; without one the window is taken as asked.
+    SDL_DisplayMode desktop{};
+    const bool haveDesktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+    ClientSize size{width, height};
+    if (haveDesktop) size = fitClientToScreen(width, height, desktop.w, desktop.h, 0, 0);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               size.width, size.height, flags);
     if (!window_) {
         error = "the window could not be created: ";
         error += SDL_GetError();
         destroy();
         return true;
     }
-    createWidth_ = width;
-    createHeight_ = height;
+    // The decorations are known once the window exists (when the system tells them): the
+    // whole window, not only its client area, must fit on the screen.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (haveDesktop && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        (top | left | bottom | right) != 0) {
+        const ClientSize fitted =
+            fitClientToScreen(width, height, desktop.w, desktop.h, left + right, top + bottom);
+        if (fitted != size) {
+            size = fitted;
+            SDL_SetWindowSize(window_, size.width, size.height);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
+    createWidth_ = size.width;
+    createHeight_ = size.height;
     // A window without a renderer still runs the game; it just shows nothing.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     SDL_ShowWindow(window_);
