@@ -24,17 +24,7 @@ protected:
                   const std::string& input = "") {
         game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
         game.write("main.iet", scenario);
-        std::vector<std::string> args = {"--headless", "--dump-vars", "-"};
-        if (!input.empty()) {
-            home.write("input.txt", input);
-            args.insert(args.end(), {"--input", home.path() + "/input.txt"});
-        }
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back(game.path());
-        return test::runVelmira(args,
-                                {"XDG_RUNTIME_DIR=" + home.path(),
-                                 "XDG_DATA_HOME=" + home.path() + "/data", "HOME=" + home.path()},
-                                home.path());
+        return test::runGame(game, options, input);
     }
 };
 
