@@ -119,6 +119,8 @@ public:
     virtual std::shared_ptr<ILayer> frontPage() const { return pages_[frontPage_]; }
     // The page that tags edit; made as a copy of the front page on first use in a cycle.
     virtual std::shared_ptr<ILayer> backPage();
+    // The back page as it stands, without making one: the front page while they are in step.
+    std::shared_ptr<ILayer> currentBackPage() const { return pages_[backPage_]; }
     // The node a dotted path names in the edit state, or empty.
     virtual std::shared_ptr<ILayer> child(std::string_view path) const;
     virtual const ChildMap& frontChildMap() const { return children_[frontChildren_]; }

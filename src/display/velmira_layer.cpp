@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/int32.h"
+#include "display/animation_layer.h"
 #include "render/surface_manager.h"
 #include "script/script_block.h"
 
@@ -70,6 +71,11 @@ CVelmiraLayer::~CVelmiraLayer() {
     hold(groupMask_);
     for (const auto& surface : held)
         surfaceManager_->unbind(surface);
+    // Each frame of an animation bound its own images, once per frame layer.
+    for (const auto& frame : animationFrameLayers(*this)) {
+        if (auto surface = frame->surface()) surfaceManager_->unbind(surface);
+        if (auto mask = frame->mask()) surfaceManager_->unbind(mask);
+    }
 }
 
 std::shared_ptr<CLayerSet> CVelmiraLayer::makeGroup() const {
@@ -142,50 +148,52 @@ void CVelmiraLayer::collectSubtree(std::string_view path, SubtreeMap& out) const
 // ---- properties from tags ----
 
 void CVelmiraLayer::applyTagProperties(const CScriptBlock& tag) {
-    const std::shared_ptr<ILayer> page = backPage();
-    if (!page) return;
+    if (const std::shared_ptr<ILayer> page = backPage()) applyLayerTagProperties(*page, tag);
+}
+
+void applyLayerTagProperties(ILayer& page, const CScriptBlock& tag) {
     auto has = [&tag](const char* key) { return tag.hasAttribute(key); };
     auto text = [&tag](const char* key) -> const std::string& { return tag.attribute(key); };
 
-    if (has("left")) page->setLeft(decimal(text("left")));
-    if (has("top")) page->setTop(decimal(text("top")));
-    if (has("alpha")) page->setAlpha(decimal(text("alpha")) / 255.0f);
-    if (has("anchorx")) page->setAnchorX(decimal(text("anchorx")));
-    if (has("anchory")) page->setAnchorY(decimal(text("anchory")));
-    if (has("xscale")) page->setXScale(decimal(text("xscale")) / 100.0f);
-    if (has("yscale")) page->setYScale(decimal(text("yscale")) / 100.0f);
-    if (has("rotate")) page->setRotate(decimal(text("rotate")));
-    if (has("reversex")) page->setReverseX(flag(text("reversex")));
-    if (has("reversey")) page->setReverseY(flag(text("reversey")));
+    if (has("left")) page.setLeft(decimal(text("left")));
+    if (has("top")) page.setTop(decimal(text("top")));
+    if (has("alpha")) page.setAlpha(decimal(text("alpha")) / 255.0f);
+    if (has("anchorx")) page.setAnchorX(decimal(text("anchorx")));
+    if (has("anchory")) page.setAnchorY(decimal(text("anchory")));
+    if (has("xscale")) page.setXScale(decimal(text("xscale")) / 100.0f);
+    if (has("yscale")) page.setYScale(decimal(text("yscale")) / 100.0f);
+    if (has("rotate")) page.setRotate(decimal(text("rotate")));
+    if (has("reversex")) page.setReverseX(flag(text("reversex")));
+    if (has("reversey")) page.setReverseY(flag(text("reversey")));
     if (has("clip")) {
         const std::vector<float> v = decimals(text("clip"));
-        if (v.size() == 4) page->setClipRect(TRectF(v[0], v[1], v[2], v[3]));
+        if (v.size() == 4) page.setClipRect(TRectF(v[0], v[1], v[2], v[3]));
     }
     if (has("layermode")) {
         const std::string& mode = text("layermode");
         if (mode == "normal") {
-            page->setLayerMode(kLayerModeNormal);
+            page.setLayerMode(kLayerModeNormal);
         } else if (mode == "add") {
-            page->setLayerMode(kLayerModeAdd);
+            page.setLayerMode(kLayerModeAdd);
         } else if (mode == "screen") {
-            page->setLayerMode(kLayerModeScreen);
+            page.setLayerMode(kLayerModeScreen);
         } else if (mode == "multiply") {
-            page->setLayerMode(kLayerModeMultiply);
+            page.setLayerMode(kLayerModeMultiply);
         }
     }
-    if (has("negative")) page->setNegative(flag(text("negative")));
-    if (has("grayscale")) page->setGrayscale(flag(text("grayscale")));
+    if (has("negative")) page.setNegative(flag(text("negative")));
+    if (has("grayscale")) page.setGrayscale(flag(text("grayscale")));
     if (has("colormultiply"))
-        page->setColorMultiply(static_cast<int>(strtoul32(text("colormultiply"), nullptr, 16)));
-    if (has("shader")) page->setShader(text("shader"));
-    if (has("visible")) page->setVisible(flag(text("visible")));
+        page.setColorMultiply(static_cast<int>(strtoul32(text("colormultiply"), nullptr, 16)));
+    if (has("shader")) page.setShader(text("shader"));
+    if (has("visible")) page.setVisible(flag(text("visible")));
     if (has("shaderconstant")) {
         CShaderConstants constants;
         for (const std::string& name : splitCommas(text("shaderconstant"))) {
             if (!tag.hasAttribute(name)) continue;
             constants.emplace_back(name, decimals(tag.attribute(name)));
         }
-        page->setShaderConstants(constants);
+        page.setShaderConstants(constants);
     }
 }
 

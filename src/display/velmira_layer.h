@@ -94,4 +94,7 @@ private:
     bool savedDraggable_[2] = {false, false};
 };
 
+// The property vocabulary of applyTagProperties, applied to one layer (an animation frame).
+void applyLayerTagProperties(ILayer& page, const CScriptBlock& tag);
+
 }  // namespace velmira
