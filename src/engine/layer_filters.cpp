@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/int32.h"
+#include "display/animation_layer.h"
 #include "display/layer_set.h"
 
 namespace velmira {
@@ -159,38 +160,81 @@ std::string applyImageFilter(ISurface& surface, const CScriptBlock& tag,
     return {};
 }
 
+namespace {
+
+// Makes `surface`, the image that `holder` shows, private to it before its pixels change, so a
+// shared image is never changed under other layers or handed out again under its name: the
+// holder gives up its use of the image; when others still use it, the holder gets a copy,
+// masked as the image was; otherwise the image leaves the cache. True on failure.
+bool makePrivate(ILayer& holder, std::shared_ptr<ISurface>& surface, CSurfaceManager& surfaces,
+                 IGraphicsRenderer& renderer) {
+    surfaces.unbind(surface);
+    if (surfaces.useCount(surface) == 0) {
+        surfaces.uncacheSurface(surface);
+        return false;
+    }
+    // Another layer shows the same image: this layer gets its own copy.
+    std::shared_ptr<ISurface> copy = renderer.createSurface();
+    if (!copy || copy->create(surface->width(), surface->height(), surface->format(), false))
+        return true;
+    const std::vector<std::uint8_t*> from = pixelRows(*surface);
+    const std::vector<std::uint8_t*> to = pixelRows(*copy);
+    if (from.empty() || to.size() != from.size()) return true;
+    const std::size_t bytes = static_cast<std::size_t>(surface->width()) * 4;
+    for (std::size_t y = 0; y < from.size(); ++y)
+        std::memcpy(to[y], from[y], bytes);
+    // setSurface drops the mask; the copy keeps it, and with it the use of the mask that the
+    // node gives back when it goes.
+    const std::shared_ptr<ISurface> mask = holder.mask();
+    holder.setSurface(copy);
+    if (mask) holder.setMask(mask);
+    surface = std::move(copy);
+    return false;
+}
+
+// lyedit of an animation: every frame up to the end marker, in frame order. The first error
+// ends the walk; the frames edited before it stay changed.
+std::string editFrames(ILayer& node, const CAnimationLayer& animation, const CScriptBlock& tag,
+                       CSurfaceManager& surfaces, IGraphicsRenderer& renderer) {
+    std::string error;
+    bool edited = false;
+    for (const auto& [time, frame] : animation.frames()) {
+        if (!frame) break;
+        std::shared_ptr<ISurface> surface = frame->surface();
+        if (!surface) {
+            error = layer_messages::kFrameWithoutSurface;
+            break;
+        }
+        if (pixelRows(*surface).empty() || makePrivate(*frame, surface, surfaces, renderer)) {
+            error = layer_messages::kFrameWithoutPixels;
+            break;
+        }
+        error = applyImageFilter(*surface, tag, surfaces);
+        if (!error.empty()) break;
+        // The frame's pixels changed behind the same surface: its resampled image is stale.
+        frame->markChanged(kChangeContent);
+        edited = true;
+    }
+    if (edited) node.markChanged(kChangeContent);
+    return error;
+}
+
+}  // namespace
+
 std::string editPixels(ILayer& layer, const CScriptBlock& tag, CSurfaceManager& surfaces,
                        IGraphicsRenderer& renderer) {
-    // (Animation layers edit each of their frames here once they exist.)
+    const auto* set = dynamic_cast<const CLayerSet*>(&layer);
+    // An animation edits each of its frames (the pages share them).
+    if (const auto* animation =
+            set ? dynamic_cast<const CAnimationLayer*>(set->currentBackPage().get()) : nullptr)
+        return editFrames(layer, *animation, tag, surfaces, renderer);
     // A group's image (when it is drawn through one) is painted again from its children
     // whenever something below changes: it is no picture of the group's own to edit.
-    const auto* set = dynamic_cast<const CLayerSet*>(&layer);
     if (set && set->mode() == CLayerSet::kModeGroup) return layer_messages::kNoSurface;
     std::shared_ptr<ISurface> surface = layer.surface();
     if (!surface) return layer_messages::kNoSurface;
-    if (pixelRows(*surface).empty()) return layer_messages::kNoPixels;
-
-    surfaces.unbind(surface);
-    if (surfaces.useCount(surface) != 0) {
-        // Another layer shows the same image: this layer gets its own copy.
-        std::shared_ptr<ISurface> copy = renderer.createSurface();
-        if (!copy || copy->create(surface->width(), surface->height(), surface->format(), false))
-            return layer_messages::kNoPixels;
-        const std::vector<std::uint8_t*> from = pixelRows(*surface);
-        const std::vector<std::uint8_t*> to = pixelRows(*copy);
-        if (from.empty() || to.size() != from.size()) return layer_messages::kNoPixels;
-        const std::size_t bytes = static_cast<std::size_t>(surface->width()) * 4;
-        for (std::size_t y = 0; y < from.size(); ++y)
-            std::memcpy(to[y], from[y], bytes);
-        // setSurface drops the mask; the copy keeps it, and with it the use of the mask that
-        // the node gives back when it goes.
-        const std::shared_ptr<ISurface> mask = layer.mask();
-        layer.setSurface(copy);
-        if (mask) layer.setMask(mask);
-        surface = std::move(copy);
-    } else {
-        surfaces.uncacheSurface(surface);
-    }
+    if (pixelRows(*surface).empty() || makePrivate(layer, surface, surfaces, renderer))
+        return layer_messages::kNoPixels;
     const std::string error = applyImageFilter(*surface, tag, surfaces);
     // The pixels changed behind the same surface: everything drawn from them (a resampled or
     // masked image, the image of an enclosing group, a frame that power saving would skip)

@@ -27,6 +27,10 @@ namespace layer_messages {
 inline constexpr char kNoSurface[] = "このレイヤーにはサーフェイスがありません。";
 inline constexpr char kNoPixels[] = "このレイヤーはピクセル操作できません。";
 inline constexpr char kFileNotFound[] = "指定されたファイルは見つからないか、非対応形式です。";
+inline constexpr char kFrameWithoutSurface[] =
+    "このアニメーションレイヤーにはサーフェイスが含まれていないフレームがあります。";
+inline constexpr char kFrameWithoutPixels[] =
+    "このアニメーションレイヤーにはピクセル操作できないフレームがあります。";
 inline constexpr char kEconomized[] =
     "この画像は別のレイヤーに economize=\"1\" で読み込まれているため、使用できません。";
 }  // namespace layer_messages
@@ -39,9 +43,11 @@ inline constexpr char kEconomized[] =
 // untouched.
 std::string applyImageFilter(ISurface& surface, const CScriptBlock& tag, CSurfaceManager& surfaces);
 
-// The pixel edit of `lyedit` on a layer node (a group has no surface to edit, even when it
-// is drawn through an image of its own): the layer's surface (as the front page shows it) is
-// made private to the layer first, so a shared image is never changed under other layers or
+// The pixel edit of `lyedit` on a layer node. A group has no surface to edit, even when it is
+// drawn through an image of its own. An animation edits each of its frames up to the end
+// marker, in frame order; the first error ends the walk, and frames edited before it stay
+// changed. Otherwise the layer's surface (as the front page shows it) is edited. Each surface
+// is made private to its layer first, so a shared image is never changed under other layers or
 // handed out again under its name: the layer gives up its use of the image; when others still
 // use it, the layer gets a copy, masked as the image was (setSurface and setMask on the node
 // write both pages); otherwise the image leaves the cache. Then applyImageFilter; a

@@ -79,6 +79,7 @@ void CVelmira::buildTagTable() {
         {"lysave", plain(&CVelmira::tagLysave)},
         {"flip", plain(&CVelmira::tagFlip)},
         {"trans", plain(&CVelmira::tagTrans)},
+        {"anime", replayable(&CVelmira::tagAnime)},
     };
     const auto standIn = standInHandler();
     tags_.clear();

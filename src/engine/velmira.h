@@ -208,6 +208,8 @@ private:
     void tagLysave(const CScriptBlock& tag);
     void tagFlip(const CScriptBlock& tag);
     void tagTrans(const CScriptBlock& tag);
+    // Animation layers (animation_tags.cpp).
+    void tagAnime(const CScriptBlock& tag, bool skipFilter);
 
     // Services.
     IMessageBox* messageBox_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/animation_layer.h"
 #include "display/velmira_layer.h"
 #include "engine/layer_filters.h"
 #include "render/image_fixtures.h"
@@ -187,6 +188,47 @@ TEST_F(LayerFiltersTest, EditingASharedImageGivesTheLayerItsOwnCopy) {
     CVelmiraLayer bare(std::make_shared<CLayer>(), 2);
     EXPECT_EQ(editPixels(bare, filterTag("negative"), *surfaces, *renderer),
               layer_messages::kNoSurface);
+}
+
+TEST_F(LayerFiltersTest, AnAnimationEditsItsFramesUntilOneCannotBeEdited) {
+    // Frames at 0, 100 (no surface), 200; the walk stops at the frame without a surface.
+    const auto frame = [](std::shared_ptr<ISurface> surface) {
+        auto layer = std::make_shared<CLayer>();
+        layer->setSurface(std::move(surface));
+        return layer;
+    };
+    const auto first = filled(1, 1, kSurfaceFormatOpaque, 0xFF102030u);
+    const auto third = filled(1, 1, kSurfaceFormatOpaque, 0xFF102030u);
+    const auto build = [&](std::shared_ptr<ILayer> second) {
+        auto animation = std::make_shared<CAnimationLayer>();
+        animation->reset(frame(first));
+        animation->addFrame(std::move(second), 100);
+        animation->addFrame(frame(third), 200);
+        return std::make_shared<CVelmiraLayer>(animation, 2);
+    };
+    struct Case {
+        std::shared_ptr<ILayer> second;
+        const char* error;
+        std::uint32_t third;  // the third frame's pixel after the edit
+    };
+    const Case cases[] = {
+        {frame(nullptr), layer_messages::kFrameWithoutSurface, 0xFF102030u},
+        {frame(filled(1, 1, kSurfaceFormatMask, 7)), layer_messages::kFrameWithoutPixels,
+         0xFF102030u},
+        {nullptr, "", 0xFF102030u},  // the end marker ends the walk
+    };
+    std::uint32_t firstPixel = 0xFF102030u;
+    for (const Case& c : cases) {
+        const auto node = build(c.second);
+        node->draw(CMatrix2D(), 1.0f);
+        node->commitChanges();
+        ASSERT_EQ(node->changes() & kChangeContent, 0);
+        EXPECT_EQ(editPixels(*node, filterTag("negative"), *surfaces, *renderer), c.error);
+        firstPixel ^= 0x00FFFFFFu;  // each edit negates the first frame again
+        EXPECT_EQ(at(*first, 0, 0), firstPixel);
+        EXPECT_EQ(at(*third, 0, 0), c.third);
+        EXPECT_NE(node->changes() & kChangeContent, 0);
+    }
 }
 
 }  // namespace
