@@ -80,6 +80,8 @@ void CVelmira::buildTagTable() {
         {"flip", plain(&CVelmira::tagFlip)},
         {"trans", plain(&CVelmira::tagTrans)},
         {"anime", replayable(&CVelmira::tagAnime)},
+        {"takess", plain(&CVelmira::tagTakess)},
+        {"savess", plain(&CVelmira::tagSavess)},
     };
     const auto standIn = standInHandler();
     tags_.clear();

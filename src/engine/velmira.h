@@ -210,6 +210,9 @@ private:
     void tagTrans(const CScriptBlock& tag);
     // Animation layers (animation_tags.cpp).
     void tagAnime(const CScriptBlock& tag, bool skipFilter);
+    // Screenshots (screen_capture_tags.cpp).
+    void tagTakess(const CScriptBlock& tag);
+    void tagSavess(const CScriptBlock& tag);
 
     // Services.
     IMessageBox* messageBox_;

@@ -9,6 +9,7 @@
 #include "display/velmira_layer.h"
 #include "render/graphics_renderer.h"
 #include "render/image_loaders.h"
+#include "render/scaled_capture.h"
 #include "render/surface_manager.h"
 
 namespace velmira {
@@ -55,6 +56,13 @@ public:
     void requestRedraw();
     // The frame as last drawn, made format 1 at the frame's size.
     void capture(ISurface& surface) { renderer_->capture(surface); }
+    // `takess`: keeps the current frame (bars included) and the stage's offsets in it.
+    void takeScreenshot() { screenshot_.take(*renderer_, offsetX_, offsetY_); }
+    // The kept frame's stage part scaled to width x height; empty before the first takess.
+    std::shared_ptr<ISurface> scaledCapture(int width, int height) const {
+        return screenshot_.scaled(width, height);
+    }
+    const CScreenshot& screenshot() const { return screenshot_; }
 
     const std::shared_ptr<IGraphicsRenderer>& renderer() const { return renderer_; }
     // The image loaders (PNG, JPEG, PSD, in that order) and the surface manager that shares
@@ -113,6 +121,7 @@ private:
     // visibility bits before the draw pass asks, so power saving remembers them here.
     bool changedSinceDraw_ = true;
     bool initFailed_ = false;
+    CScreenshot screenshot_;
 };
 
 }  // namespace velmira
