@@ -121,6 +121,25 @@ TEST_F(AnimeTagsTest, FramesAreBuiltOneTagAtATimeAndRecorded) {
     EXPECT_THAT(historyOf("a"), ElementsAre("anime init"));
 }
 
+TEST_F(AnimeTagsTest, AbsurdTimesAndCountsAreTakenAsTheyRead) {
+    // Numbers read as a 32-bit atoi reads them; times are unsigned milliseconds, so -1 is the
+    // last moment of the clock's range. Nothing is refused and the game goes on.
+    run("anime", {{"id", "a"}, {"mode", "init"}, {"file", "r"}, {"loop", "99999999999"}});
+    run("anime", {{"id", "a"}, {"mode", "add"}, {"file", "g"}, {"time", "-1"}});
+    run("anime", {{"id", "a"}, {"mode", "add"}, {"file", "b"}, {"time", "99999999999"}});
+    run("anime", {{"id", "a"}, {"mode", "end"}, {"time", "soon"}});  // 0: nothing
+    run("anime", {{"id", "a"}, {"mode", "end"}, {"time", "1"}});     // a cycle of 1 ms
+    EXPECT_EQ(animation("a")->loopCount(), 2147483647);
+    EXPECT_THAT(frames("a"), ElementsAre("0", "end", "2147483647", "4294967295"));
+    run("flip", {});
+    for (int i = 0; i < 5; ++i) {
+        frame();
+        ASSERT_TRUE(engine().draw());
+    }
+    EXPECT_EQ(animation("a")->currentKey(), 0u);
+    EXPECT_EQ(logged("] 指定された"), 0);
+}
+
 TEST_F(AnimeTagsTest, ReplayingTheHistoryRebuildsTheAnimationBeforeItsProperties) {
     run("anime", {{"id", "a"}, {"mode", "init"}, {"file", "r"}});
     run("lyprop", {{"id", "a"}, {"top", "7"}});
