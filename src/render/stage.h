@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/matrix_2d.h"
+#include "display/tween_registry.h"
 #include "display/velmira_layer.h"
 #include "render/graphics_renderer.h"
 #include "render/image_loaders.h"
@@ -50,6 +51,8 @@ public:
     bool draw();
     // Makes the edited state of the tree the shown one (flip, end of a transition).
     void commit();
+    // The tweens running on each message layer.
+    CMessageLayerTweens& messageLayerTweens() { return messageLayerTweens_; }
     // The window asked for its content again (exposed, restored, resized): the next frame
     // is drawn even when nothing changed.
     void requestRedraw();
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<CImageLoaders> imageLoaders_;
     std::shared_ptr<CSurfaceManager> surfaceManager_;
     std::shared_ptr<CVelmiraLayer> root_;
+    CMessageLayerTweens messageLayerTweens_;
     std::map<std::string, std::shared_ptr<ILayer>> overlays_;
     std::shared_ptr<ILayer> cursorLayer_;
     std::shared_ptr<ILayer> cover_;
