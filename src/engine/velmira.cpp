@@ -259,14 +259,16 @@ bool CVelmira::runStateStep(bool& waited) {
         case kStopped:
         case kWaiting:
             return waitingStep();
-        case kTransition:
-            if (keyConfig_.isTriggered(action::kDecide) || isSkipping()) {
-                // (The transition is completed at once here once transitions exist.)
-                restoreState();
-                variables_.setInt("s.clickskip", 1);
-                return true;
-            }
-            return false;
+        case kTransition: {
+            const bool cut = keyConfig_.isTriggered(action::kDecide) || isSkipping();
+            // Cut short, the transition jumps to its end, which commits.
+            if (cut) tweens_.finishTween(caret_.waitTween);
+            if (!cut && tweens_.isRunning(caret_.waitTween)) return false;
+            caret_.waitTween = 0;
+            restoreState();
+            if (cut) variables_.setInt("s.clickskip", 1);
+            return true;
+        }
         case kHidden:
             // The press that ends the mode ends the frame too: it must not also advance the
             // wait beneath or open the menu.

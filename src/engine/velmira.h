@@ -241,7 +241,6 @@ private:
     std::unique_ptr<CTweenHost> tweenHost_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
-    bool transitionStandInLogged_ = false;
     CLayerHistory layerHistory_;
     UrlOpener urlOpener_;
     WindowCommandHandler windowCommand_;

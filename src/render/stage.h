@@ -11,6 +11,7 @@
 #include "render/graphics_renderer.h"
 #include "render/image_loaders.h"
 #include "render/surface_manager.h"
+#include "render/transition.h"
 
 namespace velmira {
 
@@ -49,8 +50,11 @@ public:
     void update();
     // The draw pass; false when power saving skipped the frame (nothing was presented).
     bool draw();
-    // Makes the edited state of the tree the shown one (flip, end of a transition).
+    // Makes the edited state of the tree the shown one (flip, end of a transition); a running
+    // transition stops being drawn.
     void commit();
+    // The screen change of `trans`; while it runs the update pass is skipped.
+    CTransition& transition() { return *transition_; }
     // The tweens running on each message layer.
     CMessageLayerTweens& messageLayerTweens() { return messageLayerTweens_; }
     // The window asked for its content again (exposed, restored, resized): the next frame
@@ -96,6 +100,7 @@ private:
     std::shared_ptr<CImageLoaders> imageLoaders_;
     std::shared_ptr<CSurfaceManager> surfaceManager_;
     std::shared_ptr<CVelmiraLayer> root_;
+    std::unique_ptr<CTransition> transition_;
     CMessageLayerTweens messageLayerTweens_;
     std::map<std::string, std::shared_ptr<ILayer>> overlays_;
     std::shared_ptr<ILayer> cursorLayer_;
