@@ -6,12 +6,12 @@
 //   TweenAdvance/N       one frame of N running layer tweens made by `lytween` (linear, on N
 //                        layers), over DirectSetLeft/N, the same N property writes made
 //                        directly; the per-tween time is in the counters (ns per item).
-//   RuleWipeStep/1080p   the transition layer's draw in one frame of a rule wipe whose step has
-//                        moved (the rule mask is remade and the masked image blended), over
-//                        NormalBlend/1080p, the normal blend of one full-screen layer with
-//                        per-pixel alpha; the goal is at most 2.
-//   RuleWipeFrame/1080p  a whole stage frame during a rule wipe (the old picture, the wipe), over
-//                        StageFrame/1080p, a stage frame of one full-screen layer.
+//   RuleWipeStep/R       the transition layer's draw in one 1080p frame of a rule wipe whose
+//                        step has moved, over NormalBlend, the normal blend of one full-screen
+//                        layer with per-pixel alpha; the goal is at most 2. R is the rule: 0 a
+//                        diagonal wipe with some grain, 1 noise everywhere (a dissolve).
+//   RuleWipeFrame        a whole 1080p stage frame during a rule wipe (the old picture, the
+//                        wipe), over StageFrame, a stage frame of one full-screen layer.
 // Steady figures on a shared machine: bench_transition --benchmark_repetitions=7
 // --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -154,8 +154,12 @@ std::shared_ptr<ISurface> plain(IGraphicsRenderer& renderer, std::uint32_t colou
     return s;
 }
 
-// A rule of the stage's size: diagonal bands with some noise.
-std::shared_ptr<ISurface> rule(IGraphicsRenderer& renderer) {
+// Rules of the stage's size: a diagonal wipe with some grain (most rules are smooth), or
+// noise everywhere (a dissolve, the worst case: no block of the rule is all on one side of
+// the edge).
+enum Rule : int { kDiagonal, kNoise };
+
+std::shared_ptr<ISurface> rule(IGraphicsRenderer& renderer, Rule kind = kDiagonal) {
     auto s = renderer.createSurface();
     s->create(kWidth, kHeight, kSurfaceFormatMask, false);
     std::uint32_t seed = 3;
@@ -163,7 +167,8 @@ std::shared_ptr<ISurface> rule(IGraphicsRenderer& renderer) {
         std::uint8_t* row = s->row(y);
         for (int x = 0; x < kWidth; ++x) {
             seed = seed * 1664525u + 1013904223u;
-            row[x] = static_cast<std::uint8_t>(((x + y) * 255 / (kWidth + kHeight) + (seed >> 29)));
+            row[x] = static_cast<std::uint8_t>(
+                kind == kNoise ? seed >> 24 : (x + y) * 248 / (kWidth + kHeight) + (seed >> 29));
         }
     }
     return s;
@@ -202,7 +207,7 @@ void BM_NormalBlend(benchmark::State& state) {
 void BM_RuleWipeStep(benchmark::State& state) {
     CStageBench bench;
     auto layer = bench.layer(plain(bench.renderer(), 0xFF336699u));
-    layer->setMask(rule(bench.renderer()));
+    layer->setMask(rule(bench.renderer(), static_cast<Rule>(state.range(0))));
     int step = -kVague;
     for (auto _ : state) {
         step = step >= 255 + kVague ? -kVague : step + 1;
@@ -217,9 +222,14 @@ void BM_RuleWipeStep(benchmark::State& state) {
 void stageFrames(benchmark::State& state, bool wipe) {
     CStageBench bench;
     CStage& stage = *bench.stage;
-    stage.root()->setChild(
-        "bg", std::make_shared<CVelmiraLayer>(bench.layer(figure(bench.renderer())), 0));
-    stage.commit();
+    const auto figureLayer = bench.layer(figure(bench.renderer()));
+    const auto plainLayer = bench.layer(plain(bench.renderer(), 0xFF336699u));
+    // The figure is shown; a wipe changes it to the plain picture.
+    const auto show = [&] {
+        stage.root()->setChild("bg", std::make_shared<CVelmiraLayer>(figureLayer, 0));
+        stage.commit();
+    };
+    show();
     CTweenRegistry tweens;
     std::uint32_t now = 1;
     // The rule goes through the image loaders by name, as `trans` loads it.
@@ -235,8 +245,8 @@ void stageFrames(benchmark::State& state, bool wipe) {
                    static_cast<std::streamsize>(png.size()));
     }
     const auto begin = [&] {
-        stage.root()->setChild("bg", std::make_shared<CVelmiraLayer>(
-                                         bench.layer(plain(bench.renderer(), 0xFF336699u)), 0));
+        show();
+        stage.root()->setChild("bg", std::make_shared<CVelmiraLayer>(plainLayer, 0));
         // One step a frame: 255 + 2 x vague steps at 16 ms.
         const auto start = stage.transition().beginRule(
             tweens, rulePath, kVague, (255 + 2 * kVague) * 16, [&] { stage.commit(); });
@@ -289,8 +299,10 @@ public:
         std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
         const char* const pairs[][2] = {
             {"BM_TweenAdvance/10000", "BM_DirectSetLeft/10000"},
-            {"BM_RuleWipeStep", "BM_NormalBlend"},
+            {"BM_RuleWipeStep/0", "BM_NormalBlend"},
+            {"BM_RuleWipeStep/1", "BM_NormalBlend"},
             {"BM_RuleWipeFrame", "BM_StageFrame"},
+            {"BM_RuleWipeFrame", "BM_NormalBlend"},
         };
         for (const auto& [name, baseline] : pairs) {
             const auto a = times_.find(name), b = times_.find(baseline);
@@ -321,7 +333,11 @@ void withMinimum(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_DirectSetLeft)->Arg(10000)->Apply(withMinimum);
 BENCHMARK(BM_TweenAdvance)->Arg(10000)->Apply(withMinimum);
 BENCHMARK(BM_NormalBlend)->Unit(benchmark::kMillisecond)->Apply(withMinimum);
-BENCHMARK(BM_RuleWipeStep)->Unit(benchmark::kMillisecond)->Apply(withMinimum);
+BENCHMARK(BM_RuleWipeStep)
+    ->Arg(kDiagonal)
+    ->Arg(kNoise)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(withMinimum);
 BENCHMARK(BM_StageFrame)->Unit(benchmark::kMillisecond)->Apply(withMinimum);
 BENCHMARK(BM_RuleWipeFrame)->Unit(benchmark::kMillisecond)->Apply(withMinimum);
 
