@@ -209,9 +209,10 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int changes) {
     blendSurface(target, p.drawLeft, p.drawTop, image, settings);
 }
 
-// A rule transition of an unmoved, unclipped layer, whose ramp moves every frame: the surface is
-// blended through the rule and its ramp directly. Neither the rule mask nor a masked image is
-// made, and the rule's blocks that the ramp makes transparent are passed over.
+// A rule transition of a layer placed by plain translation without clip, whose ramp moves every
+// frame: the surface is blended through the rule and its ramp directly. Neither the rule mask
+// nor a masked image is made, and the rule's blocks that the ramp makes transparent are passed
+// over.
 void CLayer::drawThroughRuleRamp(ISurface& target, int left, int top, bool offTarget,
                                  const TRectI& rect, float alpha) {
     offTarget_ = offTarget;
