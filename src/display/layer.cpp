@@ -66,6 +66,7 @@ void CLayer::setSurface(std::shared_ptr<ISurface> surface) {
     if (surface == surface_) return;
     surface_ = std::move(surface);
     mask_.reset();
+    ruleBlocks_.clear();
     preparedImage_.reset();
     changes_ |= kChangeContent;
     if (layerMode_ == kLayerModeColorKey) changes_ |= kChangeColorKey;
@@ -81,6 +82,7 @@ void CLayer::setMask(std::shared_ptr<ISurface> mask) {
     }
     if (mask == mask_) return;
     mask_ = std::move(mask);
+    ruleBlocks_.clear();
     changes_ |= kChangeContent;
 }
 

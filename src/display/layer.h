@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/display_object.h"
+#include "render/compositor.h"
 #include "render/graphics_renderer.h"
 #include "render/surface.h"
 
@@ -197,6 +198,9 @@ public:
     void copyLayerProperties(const CLayer& other);
 
 protected:
+    void drawThroughRuleRamp(ISurface& target, int left, int top, bool offTarget,
+                             const TRectI& rect, float alpha);
+
     std::shared_ptr<IGraphicsRenderer> renderer_;
     std::shared_ptr<IMouseSource> mouseSource_;
     std::shared_ptr<ISurface> surface_;
@@ -226,6 +230,8 @@ protected:
     std::shared_ptr<ISurface> preparedImage_;
     bool needsPrepare_ = false;
     bool offTarget_ = false;
+    // The value ranges of the mask's blocks, for rule transitions drawn through their ramp.
+    CMaskBlocks ruleBlocks_;
 };
 
 }  // namespace velmira

@@ -25,6 +25,8 @@ struct CScreenPlacement {
     int clipX = 0, clipY = 0;
     // The surface is blitted as it is (a pure translation without clip or mask).
     bool shared = false;
+    // A pure translation without clip, with a mask: placed as a shared surface would be.
+    bool maskedTranslation = false;
     bool offTarget = true;
     // The screen rectangle clamped to the target.
     TRectI rect;
@@ -58,10 +60,12 @@ CScreenPlacement placeOnTarget(const CLayer& layer, const CMatrix2D& world,
 
     const bool translation =
         world.a == 1.0f && world.b == 0.0f && world.c == 0.0f && world.d == 1.0f;
-    p.shared = translation && clip.width() == 0.0f && clip.height() == 0.0f && !layer.mask();
+    const bool unclipped = clip.width() == 0.0f && clip.height() == 0.0f;
+    p.shared = translation && unclipped && !layer.mask();
+    p.maskedTranslation = translation && unclipped && layer.mask();
 
     double x0, y0, x1, y1;  // the screen rectangle, exclusive ends
-    if (p.shared) {
+    if (p.shared || p.maskedTranslation) {
         // Each target pixel takes the source pixel under its centre.
         x0 = std::ceil(static_cast<double>(world.tx) - 0.5);
         y0 = std::ceil(static_cast<double>(world.ty) - 0.5);
@@ -97,8 +101,9 @@ CScreenPlacement placeOnTarget(const CLayer& layer, const CMatrix2D& world,
     p.rect = TRectI(static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1 - cx0),
                     static_cast<int>(cy1 - cy0));
     // A shared surface that reaches the target starts within one surface size of it.
-    p.drawLeft = p.shared ? static_cast<int>(x0) : p.rect.left();
-    p.drawTop = p.shared ? static_cast<int>(y0) : p.rect.top();
+    const bool whole = p.shared || p.maskedTranslation;
+    p.drawLeft = whole ? static_cast<int>(x0) : p.rect.left();
+    p.drawTop = whole ? static_cast<int>(y0) : p.rect.top();
     return p;
 }
 
@@ -165,6 +170,11 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int changes) {
     // The prepared image follows the transform, the content, the colour key (which decides
     // the filter and the outside value) and the target it lands on.
     const CScreenPlacement p = placeOnTarget(*this, worldMatrix, target);
+    if (maskVague_ >= 0 && p.maskedTranslation &&
+        !(renderer_->replaceNextDraw() && target.format() != kSurfaceFormatOpaque)) {
+        drawThroughRuleRamp(target, p.drawLeft, p.drawTop, p.offTarget, p.rect, alpha);
+        return;
+    }
     if ((changes & (kChangeTransform | kChangeContent | kChangeLayerMode | kChangeColorKey)) != 0 ||
         !preparedImage_ || p.offTarget != offTarget_ || !(p.rect == screenRect_))
         needsPrepare_ = true;
@@ -199,6 +209,32 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int changes) {
     blendSurface(target, p.drawLeft, p.drawTop, image, settings);
 }
 
+// A rule transition of a layer placed by plain translation without clip, whose ramp moves every
+// frame: the surface is blended through the rule and its ramp directly. Neither the rule mask
+// nor a masked image is made, and the rule's blocks that the ramp makes transparent are passed
+// over.
+void CLayer::drawThroughRuleRamp(ISurface& target, int left, int top, bool offTarget,
+                                 const TRectI& rect, float alpha) {
+    offTarget_ = offTarget;
+    screenRect_ = rect;
+    needsPrepare_ = false;
+    preparedImage_ = surface_;
+    if (offTarget) return;
+    if (!ruleBlocks_.describes(*mask_)) ruleBlocks_.build(*mask_);
+    CBlendSettings settings;
+    settings.mode = layerMode_;
+    settings.alpha = layerAlphaByte(alpha);
+    settings.colorKey = static_cast<std::uint32_t>(colorKey_) & 0xFFFFFFu;
+    if (renderer_->replaceNextDraw()) {
+        // A masked image on an opaque target: clear and blend, as copy mode does.
+        renderer_->setReplaceNextDraw(false);
+        target.lock();
+        target.clear();
+    }
+    blendSurfaceThroughRuleRamp(target, left, top, *surface_, *mask_, maskVague_, maskStep_,
+                                ruleBlocks_.empty() ? nullptr : &ruleBlocks_, settings);
+}
+
 void CLayer::buildTransitionMask() {
     if (!mask_ || maskVague_ < 0) return;
     const int w = mask_->width(), h = mask_->height();
@@ -217,21 +253,8 @@ void CLayer::buildTransitionMask() {
         }
     }
 
-    // Opaque at or below lo, transparent from hi on, a linear ramp in between.
-    const long long lo = static_cast<long long>(maskStep_) - maskVague_;
-    const long long hi = static_cast<long long>(maskStep_) + maskVague_;
-    const float k = maskVague_ > 0 ? 256.0f / (2.0f * static_cast<float>(maskVague_)) : 0.0f;
     std::uint8_t table[256];
-    for (int m = 0; m < 256; ++m) {
-        if (m <= lo) {
-            table[m] = 255;
-        } else if (m < hi) {
-            const float v = std::floor(static_cast<float>(hi - m) * k);
-            table[m] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
-        } else {
-            table[m] = 0;
-        }
-    }
+    ruleRamp(maskVague_, maskStep_, table);
 
     mask_->lock();
     transitionMask_->lock();

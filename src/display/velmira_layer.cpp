@@ -200,23 +200,21 @@ void applyLayerTagProperties(ILayer& page, const CScriptBlock& tag) {
 // ---- tweens ----
 
 void CVelmiraLayer::stopTweens(ITweenRegistry* registry) {
-    // A copy is walked: the registry may call back into the layer (a completion that adds a
-    // tween).
-    if (registry) {
-        const std::set<std::int32_t> ids = tweens_;
-        for (const std::int32_t id : ids)
-            registry->stopTween(id);
-    }
-    tweens_.clear();
+    // The ids are taken out before the walk: a completion may add a tween to this layer (it
+    // stays) or reach this set again.
+    std::set<std::int32_t> ids;
+    ids.swap(tweens_);
+    if (!registry) return;
+    for (const std::int32_t id : ids)
+        registry->stopTween(id);
 }
 
 void CVelmiraLayer::finishTweens(ITweenRegistry* registry) {
-    if (registry) {
-        const std::set<std::int32_t> ids = tweens_;
-        for (const std::int32_t id : ids)
-            registry->finishTween(id);
-    }
-    tweens_.clear();
+    std::set<std::int32_t> ids;
+    ids.swap(tweens_);
+    if (!registry) return;
+    for (const std::int32_t id : ids)
+        registry->finishTween(id);
 }
 
 // ---- dragging suspension ----

@@ -60,8 +60,9 @@ public:
     // present. Numbers read as the C library reads them: text that is no number is 0.
     virtual void applyTagProperties(const CScriptBlock& tag);
     virtual void addTween(std::int32_t id) { tweens_.insert(id); }
-    // Stop (or finish) every tween registered on the layer through the registry, then forget
-    // them all. Without a registry the ids are only forgotten.
+    // Stop (or finish) every tween registered on the layer through the registry and forget
+    // them. The ids are taken out first, so a tween that a completion adds to the layer
+    // meanwhile stays. Without a registry the ids are only forgotten.
     virtual void stopTweens(ITweenRegistry* registry = nullptr);
     virtual void finishTweens(ITweenRegistry* registry = nullptr);
     // true makes every leaf below (or this leaf) not draggable, remembering per page whether

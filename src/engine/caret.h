@@ -52,8 +52,13 @@ public:
     void serialize(CSerializer& serializer) const override;
     void deserialize(CSerializer& serializer) override;
 
-    bool anyWaitFlag() const { return waitTime || waitText || waitText2 || waitSe || waitVideo; }
-    void clearWaitFlags() { waitTime = waitText = waitText2 = waitSe = waitVideo = false; }
+    bool anyWaitFlag() const {
+        return waitTime || waitText || waitText2 || waitSe || waitVideo || waitTween != 0;
+    }
+    void clearWaitFlags() {
+        waitTime = waitText = waitText2 = waitSe = waitVideo = false;
+        waitTween = 0;
+    }
 
     std::string file;
     std::int32_t index = 0;
@@ -66,6 +71,10 @@ public:
     std::int32_t seChannel = 0;
     bool waitVideo = false;
     std::string videoName;
+    // The tween whose end the wait waits for (a `sync` tween, a transition); 0 = none. Kept
+    // with the position, so a wait that a call interrupts still ends when the call returns.
+    // Not saved: tweens do not survive a load, and a waiting state is saved as running.
+    std::int32_t waitTween = 0;
     std::deque<CScriptBlock> queue;
     CScriptBlock block;
     std::int32_t state = engine_state::kRunning;

@@ -66,6 +66,13 @@ void CLayerHistory::erase(const std::string& path) {
     entries_.erase(path);
 }
 
+void CLayerHistory::remove(const std::string& path, const std::string& name) {
+    const auto it = entries_.find(path);
+    if (it == entries_.end()) return;
+    std::erase_if(it->second, [&name](const CScriptBlock& record) { return record.name == name; });
+    if (it->second.empty()) entries_.erase(it);
+}
+
 void CLayerHistory::move(const std::vector<std::pair<std::string, std::string>>& moves) {
     std::vector<std::pair<std::string, Records>> taken;
     for (const auto& [from, to] : moves) {

@@ -41,6 +41,8 @@ public:
     // erases the path.
     void set(const std::string& path, Records records);
     void erase(const std::string& path);
+    // Removes every record named `name` from the list of `path`; a list left empty goes.
+    void remove(const std::string& path, const std::string& name);
     // Moves lists to new paths, all at once: every source list is taken out first, then each
     // goes to its destination (replacing what was there) with `id` rewritten, so moves
     // whose sources and destinations overlap (a to a.b) lose nothing. Missing sources are

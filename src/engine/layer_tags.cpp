@@ -1,6 +1,7 @@
 // The layer tags: create, delete, move, set properties of, register shaders for, drag, edit
-// the pixels of and save image layers; and the commit tags `flip` and `trans`. The tags
-// that build a layer keep the layer history, which saved games replay.
+// the pixels of and save image layers; and the commit tags `flip` and `trans` (the transition
+// itself is the stage's). The tags that build a layer keep the layer history, which saved games
+// replay.
 
 #include <cstdlib>
 #include <optional>
@@ -351,9 +352,30 @@ void CVelmira::tagTrans(const CScriptBlock& tag) {
     if (isDebugSkip()) return;
     const std::string& type = tag.attribute("type");
     if (type != "0" && type != "1" && type != "2") return;
-    if (type != "0" && !transitionStandInLogged_) {
-        transitionStandInLogged_ = true;
-        logTag(2, tag, "The transition effect is not available yet; the screen changes at once.");
+    if (type != "0") {
+        const std::int32_t time = atoi32(tag.attribute("time"));
+        const std::uint32_t ms = time < 0 ? 0u : static_cast<std::uint32_t>(time);
+        CTransition& transition = stage_->transition();
+        const auto finishTransition = [this] { stage_->commit(); };
+        const CTransition::CStart start =
+            type == "1"
+                ? transition.beginCrossFade(tweens_, ms, finishTransition)
+                : transition.beginRule(tweens_, tag.attribute("rule"),
+                                       atoi32(tag.attribute("vague")), ms, finishTransition);
+        if (!start.error.empty()) {
+            // Nothing changes and the script goes on.
+            logTag(1, tag, engineText(start.error));
+            return;
+        }
+        if (start.tween != 0) {
+            // The wait: clicks and skipping cut it short (2), or it runs to its end (4).
+            const std::string& input = tag.attribute("input");
+            const bool uncut = input == "0" || (input == "2" && !isSkipping());
+            setState(uncut ? kWaiting : kTransition);
+            caret_.waitTween = start.tween;
+            return;
+        }
+        // Without a transition image the screen changes at once, as with type 0.
     }
     stage_->commit();
     // Execution resumes at the next frame.

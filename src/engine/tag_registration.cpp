@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "display/tween_tags.h"
+#include "engine/tween_host.h"
 #include "engine/velmira.h"
 #include "script/scenario.h"
 
@@ -77,6 +79,13 @@ void CVelmira::buildTagTable() {
         {"lydrag", plain(&CVelmira::tagLydrag)},
         {"lyedit", replayable(&CVelmira::tagLyedit)},
         {"lysave", plain(&CVelmira::tagLysave)},
+        {"lytween",
+         make([this](const CScriptBlock& tag, bool skip) { lytweenTag(tag, skip, *tweenHost_); })},
+        {"lytweendel", make([this](const CScriptBlock& tag, bool skip) {
+             lytweendelTag(tag, skip, *tweenHost_);
+         })},
+        {"tweenset", make([this](const CScriptBlock&, bool) { tweensetTag(*tweenHost_); })},
+        {"/tweenset", make([this](const CScriptBlock&, bool) { tweensetEndTag(*tweenHost_); })},
         {"flip", plain(&CVelmira::tagFlip)},
         {"trans", plain(&CVelmira::tagTrans)},
         {"anime", replayable(&CVelmira::tagAnime)},

@@ -8,6 +8,7 @@
 #include "display/velmira_layer.h"
 #include "engine/layer_filters.h"
 #include "engine/layer_pointer.h"
+#include "engine/tween_host.h"
 #include "platform/headless/headless_window.h"
 #include "platform/input_events.h"
 #include "script/attribute_expressions.h"
@@ -53,6 +54,7 @@ CVelmira::CVelmira(Services services)
     variables_.setScenarioCharset(processCharset());
     macroFiles_ = {"macro.iet"};
     makeStage(services.window);
+    tweenHost_ = std::make_unique<CTweenHost>(*this);
     buildTagTable();
 }
 
@@ -158,8 +160,10 @@ void CVelmira::queueFrameCallback(std::function<void()> callback) {
 }
 
 void CVelmira::update(std::uint32_t now) {
-    // 1. Time. (Tweens advance here once they exist.)
+    // 1. Time; the tweens advance first, so a transition or a sync wait that ends now lets the
+    // script go on in this frame.
     now_ = now;
+    tweens_.advanceTweens(now);
     // 2. Input, unless a modal dialog owns the keyboard.
     if (caret_.state != kDialog) input_.update(now);
     // 3. The display's layer update runs the layers' pointer events.
@@ -255,14 +259,16 @@ bool CVelmira::runStateStep(bool& waited) {
         case kStopped:
         case kWaiting:
             return waitingStep();
-        case kTransition:
-            if (keyConfig_.isTriggered(action::kDecide) || isSkipping()) {
-                // (The transition is completed at once here once transitions exist.)
-                restoreState();
-                variables_.setInt("s.clickskip", 1);
-                return true;
-            }
-            return false;
+        case kTransition: {
+            const bool cut = keyConfig_.isTriggered(action::kDecide) || isSkipping();
+            // Cut short, the transition jumps to its end, which commits.
+            if (cut) tweens_.finishTween(caret_.waitTween);
+            if (!cut && tweens_.isRunning(caret_.waitTween)) return false;
+            caret_.waitTween = 0;
+            restoreState();
+            if (cut) variables_.setInt("s.clickskip", 1);
+            return true;
+        }
         case kHidden:
             // The press that ends the mode ends the frame too: it must not also advance the
             // wait beneath or open the menu.
@@ -331,11 +337,13 @@ bool CVelmira::waitingStep() {
         setState(kRunning);
         return true;
     }
-    // 8. Wait conditions. No SE channel or video exists yet, so those waits are over.
+    // 8. Wait conditions. No SE channel or video exists yet, so those waits are over. A
+    // tween waited for (sync, a transition that clicks do not cut) has ended or been finished.
     if (caret_.state == kWaiting || (clickWait && caret_.anyWaitFlag())) {
         const bool met = (caret_.waitText && messageLayer_.isTextComplete()) ||
                          (caret_.waitText2 && messageLayer_.isClearComplete()) || caret_.waitSe ||
-                         caret_.waitVideo;
+                         caret_.waitVideo ||
+                         (caret_.waitTween != 0 && !tweens_.isRunning(caret_.waitTween));
         if (met) {
             setState(kRunning);
             return true;
@@ -549,6 +557,15 @@ bool CVelmira::returnFromCall() {
     }
     variables_.popLocalScope();
     return false;
+}
+
+void CVelmira::runEventRecord(const CScriptBlock& record) {
+    const std::int32_t state = caret_.state;
+    if (state == kRunning || state == kClickWait || state == kStopped || state == kWaiting) {
+        callHandler(record);
+    } else {
+        deferredHandlers_.push_back(record);
+    }
 }
 
 bool CVelmira::callHandler(const CScriptBlock& record) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "display/tween_registry.h"
 #include "engine/caret.h"
 #include "engine/engine_log.h"
 #include "engine/layer_history.h"
@@ -142,6 +143,11 @@ public:
     CScenarioLoader& scenarios() { return loader_; }
     // For every layer path, the tags that built the layer (saved games replay it).
     CLayerHistory& layerHistory() { return layerHistory_; }
+    // The running tweens, advanced at the start of every frame.
+    CTweenRegistry& tweens() { return tweens_; }
+    // Runs an event record as layer events do: at once in the states 0, 1, 3 and 4; during a
+    // transition or a mode (states 2, 5-14) after the state ends.
+    void runEventRecord(const CScriptBlock& record);
     // The window title set by `caption` (scenario charset).
     const std::string& caption() const { return caption_; }
     std::uint32_t now() const { return now_; }
@@ -152,6 +158,7 @@ public:
 
 private:
     class CEngineVarTagHost : public CSystemVarTagHost {};
+    class CTweenHost;
 
     void buildTagTable();
     void makeStage(IWindow* window);
@@ -234,9 +241,11 @@ private:
     std::unique_ptr<CHeadlessWindow> ownWindow_;
     std::shared_ptr<CLayerPointer> layerPointer_;
     std::unique_ptr<CStage> stage_;
+    // After the stage: tweens that act on layers and the stage go first.
+    CTweenRegistry tweens_;
+    std::unique_ptr<CTweenHost> tweenHost_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
-    bool transitionStandInLogged_ = false;
     CLayerHistory layerHistory_;
     UrlOpener urlOpener_;
     WindowCommandHandler windowCommand_;

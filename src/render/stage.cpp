@@ -28,6 +28,8 @@ CStage::CStage(IWindow& window, Settings settings, std::shared_ptr<IMouseSource>
     surfaceManager_ =
         std::make_shared<CSurfaceManager>(renderer_, imageLoaders_, settings_.surfaceCacheSize);
     root_ = std::make_shared<CVelmiraLayer>(renderer_, settings_.encoding);
+    transition_ =
+        std::make_unique<CTransition>(renderer_, imageLoaders_, stageWidth_, stageHeight_);
     sideBarSurface_ = renderer_->createSurface();
     for (auto& bar : sideBars_) {
         bar = renderer_->createLayer();
@@ -148,6 +150,7 @@ void CStage::setCover(std::shared_ptr<ISurface> picture) {
 }
 
 bool CStage::somethingChanged() const {
+    if (transition_->active()) return true;
     if (root_->frontPage()->changes() != 0 || root_->anyChildChanged(false)) return true;
     for (const auto& [name, layer] : overlays_) {
         if (layer->changes() != 0) return true;
@@ -157,6 +160,8 @@ bool CStage::somethingChanged() const {
 }
 
 void CStage::update() {
+    // No pointer events while a transition runs.
+    if (transition_->active()) return;
     // With power saving, anything that changed before or during the pass is remembered for
     // the draw, because the pass consumes transform and visibility bits.
     const bool watch = powerSaving_ != 0 && !changedSinceDraw_;
@@ -185,7 +190,9 @@ bool CStage::draw() {
         renderer_->clear();
     }
     root_->draw(screenMatrix_, 1.0f);
+    transition_->renderBack(*root_, plainMatrix_);
     root_->commitChanges();
+    transition_->drawOver(screenMatrix_);
     for (const auto& [name, layer] : overlays_) {
         layer->draw(screenMatrix_, 1.0f);
         layer->commitChanges();
@@ -210,6 +217,7 @@ bool CStage::draw() {
 }
 
 void CStage::commit() {
+    transition_->end();
     root_->commit();
     if (powerSaving_ != 0) powerSaving_ = 2;
 }

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "display/matrix_2d.h"
+#include "display/tween_registry.h"
 #include "display/velmira_layer.h"
 #include "render/graphics_renderer.h"
 #include "render/image_loaders.h"
 #include "render/scaled_capture.h"
 #include "render/surface_manager.h"
+#include "render/transition.h"
 
 namespace velmira {
 
@@ -49,8 +51,13 @@ public:
     void update();
     // The draw pass; false when power saving skipped the frame (nothing was presented).
     bool draw();
-    // Makes the edited state of the tree the shown one (flip, end of a transition).
+    // Makes the edited state of the tree the shown one (flip, end of a transition); a running
+    // transition stops being drawn.
     void commit();
+    // The screen change of `trans`; while it runs the update pass is skipped.
+    CTransition& transition() { return *transition_; }
+    // The tweens running on each message layer.
+    CMessageLayerTweens& messageLayerTweens() { return messageLayerTweens_; }
     // The window asked for its content again (exposed, restored, resized): the next frame
     // is drawn even when nothing changed.
     void requestRedraw();
@@ -101,6 +108,8 @@ private:
     std::shared_ptr<CImageLoaders> imageLoaders_;
     std::shared_ptr<CSurfaceManager> surfaceManager_;
     std::shared_ptr<CVelmiraLayer> root_;
+    std::unique_ptr<CTransition> transition_;
+    CMessageLayerTweens messageLayerTweens_;
     std::map<std::string, std::shared_ptr<ILayer>> overlays_;
     std::shared_ptr<ILayer> cursorLayer_;
     std::shared_ptr<ILayer> cover_;

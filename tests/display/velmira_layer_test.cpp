@@ -199,5 +199,26 @@ TEST(VelmiraLayer, StoppingTweensReachesTheRegistryAndForgetsThem) {
     EXPECT_EQ(registry.calls.size(), 3u);
 }
 
+// A completion that starts a new tween on the same layer while its tweens are being finished:
+// the new one is not forgotten with the finished ones.
+TEST(VelmiraLayer, TweensAddedWhileFinishingStay) {
+    auto node = leaf();
+    struct Restarting : ITweenRegistry {
+        CVelmiraLayer* layer = nullptr;
+        std::vector<std::int32_t> seen;
+        void stopTween(std::int32_t id) override { seen.push_back(id); }
+        void finishTween(std::int32_t id) override {
+            seen.push_back(id);
+            layer->addTween(id + 100);
+        }
+    } registry;
+    registry.layer = node.get();
+    node->addTween(1);
+    node->addTween(2);
+    node->finishTweens(&registry);
+    EXPECT_EQ(registry.seen, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(node->tweens(), (std::set<std::int32_t>{101, 102}));
+}
+
 }  // namespace
 }  // namespace velmira

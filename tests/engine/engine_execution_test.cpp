@@ -218,9 +218,9 @@ TEST_F(EngineTest, TheRightClickMenuRunsAsASubroutineAndReturnsToTheWait) {
 }
 
 TEST_F(EngineTest, StandInTagsLogOnceAndDoNothing) {
-    boot("[lytween id=\"a\"][lytween id=\"b\"][splay file=\"x\"][statusbar][trophy][stop]");
+    boot("[sstop id=\"a\"][sstop id=\"b\"][splay file=\"x\"][statusbar][trophy][stop]");
     frame();
-    EXPECT_EQ(logged("The [lytween] tag is not available yet"), 1);
+    EXPECT_EQ(logged("The [sstop] tag is not available yet"), 1);
     EXPECT_EQ(logged("The [splay] tag is not available yet"), 1);
     EXPECT_EQ(logged("statusbar] tag is not"), 0);
     EXPECT_EQ(engine().state(), kStopped);

@@ -389,19 +389,16 @@ TEST_F(LayerTagsTest, ShadersAndDraggingNeedTheirFileAndLayer) {
 TEST_F(LayerTagsTest, TransCommitsAndResumesAtTheNextFrame) {
     boot(
         "[lyc id=\"a\" width=\"2\" height=\"2\" color=\"FF0000\"][trans type=\"0\"]"
-        "[var name=\"after\" data=\"1\"][trans type=\"1\" time=\"300\"]"
-        "[trans type=\"2\" rule=\"r\"][trans type=\"9\"][var name=\"end\" data=\"1\"][stop]");
+        "[var name=\"after\" data=\"1\"][trans type=\"9\"][trans][var name=\"end\" data=\"1\"]"
+        "[stop]");
     frame();
     EXPECT_THAT(frontNames(), ElementsAre("a"));
     EXPECT_EQ(engine().state(), kWaiting);
     EXPECT_EQ(var("after"), "");
     frame();
+    // Other types do nothing.
     EXPECT_EQ(var("after"), "1");
-    EXPECT_EQ(var("end"), "");
-    frame();
-    frame();
     EXPECT_EQ(var("end"), "1");
-    EXPECT_EQ(logged("transition effect is not available yet"), 1);
 }
 
 TEST_F(LayerTagsTest, DebugSkipMakesEmptyLayersAndLeavesCommitsOut) {
