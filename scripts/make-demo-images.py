@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the demo game's images (background, character, button) as PNG files.
+"""Draws the demo game's images (background, character, button, a twinkle's frames) as PNG files.
 
 The images are committed; run this again only to change them. It needs nothing beyond the
 Python standard library.
@@ -82,6 +82,21 @@ def button(x, y):
     return clamp(240 - 60 * t), clamp(200 - 60 * t), clamp(90 - 40 * t), soft(inside, 2.0)
 
 
+def sparkle(size):
+    """A four-pointed twinkle whose arms reach `size` pixels from the centre of a 64 x 64 image."""
+    def pixels(x, y):
+        dx, dy = abs(x - 31.5), abs(y - 31.5)
+        arm = max(size - dx - 6 * dy, size - dy - 6 * dx)  # the cross, thin at its tips
+        glow = size * 0.35 - math.hypot(dx, dy)
+        inside = max(arm / 3.0, glow)
+        if inside <= 0:
+            return 0, 0, 0, 0
+        return 255, 245, 200, soft(inside, 2.0)
+    return pixels
+
+
 write_png(os.path.join(DEMO, "bg", "room.png"), 800, 600, room, False)
 write_png(os.path.join(DEMO, "chara", "hero.png"), 300, 540, hero, True)
 write_png(os.path.join(DEMO, "ui", "button.png"), 200, 60, button, True)
+for frame, size in enumerate((14, 24, 31)):
+    write_png(os.path.join(DEMO, "fx", "star%d.png" % frame), 64, 64, sparkle(size), True)

@@ -33,27 +33,43 @@ bool nearColour(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-// The demo game plays to its end with two clicks (a copy is run, so the source tree stays
-// clean of save files).
-TEST(DemoGame, PlaysToTheEndWithTwoClicks) {
+// The demo game plays to its end with a click and a key (a copy is run, so the source tree
+// stays clean of save files): its scene fades in, a twinkle flips its frames, and the hero
+// walks to the left after the click.
+TEST(DemoGame, PlaysToTheEndWithAClickAndAKey) {
     test::TempDir work;
     std::filesystem::copy(VELMIRA_SOURCE_DIR "/demo", work.path() + "/demo",
                           std::filesystem::copy_options::recursive);
-    work.write("input.txt", "20 click 100 100\n40 key 13 down\n41 key 13 up\n");
+    work.write("input.txt", "70 click 100 100\n120 key 13 down\n121 key 13 up\n");
+    std::vector<std::string> args = {"--headless", "--frames", "600", "--input",
+                                     work.path() + "/input.txt"};
+    for (const int frame : {25, 61, 79, 115}) {
+        args.push_back("--screenshot");
+        args.push_back(std::to_string(frame) + ":" + work.path() + "/" + std::to_string(frame) +
+                       ".png");
+    }
+    args.insert(args.end(), {"--dump-vars", "-", work.path() + "/demo"});
     const test::RunResult r = test::runVelmira(
-        {"--headless", "--frames", "600", "--input", work.path() + "/input.txt", "--screenshot",
-         "5:" + work.path() + "/first.png", "--screenshot", "30:" + work.path() + "/moved.png",
-         "--dump-vars", "-", work.path() + "/demo"},
-        {"XDG_RUNTIME_DIR=" + work.path(), "HOME=" + work.path()}, work.path());
+        args, {"XDG_RUNTIME_DIR=" + work.path(), "HOME=" + work.path()}, work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\nt.greeting=プレイヤー\n"));
     EXPECT_THAT(r.out, HasSubstr("\nt.visits=1\n"));
-    // The hero's face (a skin-coloured disc) is at x 400 until the first click moves the hero
-    // 130 pixels to the left; the room shows where it was.
+    const auto shot = [&](int frame, int x, int y) {
+        return pixelOf(work.path() + "/" + std::to_string(frame) + ".png", x, y);
+    };
+    // The hero's face (a skin-coloured disc) is at x 400, half faded in at frame 25 and whole
+    // at frame 61; after the click the hero has walked 130 pixels to the left.
     constexpr std::uint32_t kSkin = 0xFADCC3;
-    EXPECT_TRUE(nearColour(pixelOf(work.path() + "/first.png", 400, 170), kSkin));
-    EXPECT_TRUE(nearColour(pixelOf(work.path() + "/moved.png", 270, 170), kSkin));
-    EXPECT_FALSE(nearColour(pixelOf(work.path() + "/moved.png", 400, 170), kSkin));
+    const std::uint32_t fading = shot(25, 400, 170);
+    EXPECT_GT(fading & 0xFF, 0x40u);
+    EXPECT_LT(fading & 0xFF, 0xA0u);
+    EXPECT_TRUE(nearColour(shot(61, 400, 170), kSkin));
+    EXPECT_TRUE(nearColour(shot(115, 270, 170), kSkin));
+    EXPECT_FALSE(nearColour(shot(115, 400, 170), kSkin));
+    // The twinkle beside the window grows from its first frame to its third.
+    constexpr std::uint32_t kTwinkle = 0xFEF4C7;
+    EXPECT_FALSE(nearColour(shot(61, 752, 72), kTwinkle));
+    EXPECT_TRUE(nearColour(shot(79, 752, 72), kTwinkle));
 }
 
 }  // namespace
