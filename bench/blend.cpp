@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "render/blend_avx2.h"
 #include "render/blend_dispatch.h"
 #include "render/blend_scalar.h"
@@ -212,12 +213,6 @@ std::string benchName(const char* level, const CSize& size, int kind = -1, int a
     return text;
 }
 
-// Repeated runs also report their fastest repetition, the one least disturbed by other work.
-void withMinimum(benchmark::internal::Benchmark* b) {
-    b->ComputeStatistics(
-        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-}
-
 void registerAll() {
 #if defined(__x86_64__) || defined(__i386__)
     const bool avx2 = velmira::blendAvx2Compiled() && __builtin_cpu_supports("avx2");
@@ -225,16 +220,16 @@ void registerAll() {
     const bool avx2 = false;
 #endif
     for (const CSize& size : kSizes) {
-        withMinimum(
+        velmira::bench::withMinimum(
             benchmark::RegisterBenchmark(benchName("memcpy", size).c_str(), runMemcpy, size));
         for (const Case kind : {kSprite, kRandom, kOpaque}) {
             for (const int alpha : {255, 128}) {
                 const auto add = [&](const char* level, BlendFunction blend) {
-                    withMinimum(
+                    velmira::bench::withMinimum(
                         benchmark::RegisterBenchmark(benchName(level, size, kind, alpha).c_str(),
                                                      runBlend, blend, size, kind, alpha));
                 };
-                withMinimum(benchmark::RegisterBenchmark(
+                velmira::bench::withMinimum(benchmark::RegisterBenchmark(
                     benchName("pixman_over", size, kind, alpha).c_str(), runPixman, size, kind,
                     alpha));
                 // The reference is slow: once a case, at full layer alpha.
@@ -247,58 +242,21 @@ void registerAll() {
     }
 }
 
-// Shows the runs as usual and keeps each one's CPU time for the ratio table: the single run's,
-// or with repetitions the median and the minimum. CPU time rather than wall time: on a shared
-// machine the wall time also counts the time other processes held the core.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const double time = run.GetAdjustedCPUTime();
-            if (run.run_type == Run::RT_Iteration) {
-                CTimes& t = times_[run.benchmark_name()];
-                if (t.median == 0.0) t.median = t.minimum = time;
-            } else if (run.aggregate_name == "median") {
-                times_[run.run_name.str()].median = time;
-            } else if (run.aggregate_name == "min") {
-                times_[run.run_name.str()].minimum = time;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// The ratio table: every blend against memcpy of the same size and pixman on the same case.
+void printRatios(const velmira::bench::CRatioReporter& reporter) {
+    std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
+    std::printf("%-32s %16s %16s\n", "blend", "vs memcpy", "vs pixman");
+    for (const std::string& name : reporter.names()) {
+        const std::size_t slash = name.find('/');
+        const std::string level = name.substr(0, slash);
+        if (level == "memcpy" || level == "pixman_over") continue;
+        const std::string rest = name.substr(slash);  // /WxH/CASE/A
+        const std::string size = rest.substr(0, rest.find('/', 1));
+        std::printf("%-32s %16s %16s\n", name.c_str(),
+                    reporter.ratio(name, "memcpy" + size).c_str(),
+                    reporter.ratio(name, "pixman_over" + rest).c_str());
     }
-
-    void printRatios() const {
-        std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
-        std::printf("%-32s %16s %16s\n", "blend", "vs memcpy", "vs pixman");
-        for (const auto& [name, times] : times_) {
-            const std::size_t slash = name.find('/');
-            const std::string level = name.substr(0, slash);
-            if (level == "memcpy" || level == "pixman_over") continue;
-            const std::string rest = name.substr(slash);  // /WxH/CASE/A
-            const std::string size = rest.substr(0, rest.find('/', 1));
-            std::printf("%-32s %16s %16s\n", name.c_str(), ratio(times, "memcpy" + size).c_str(),
-                        ratio(times, "pixman_over" + rest).c_str());
-        }
-    }
-
-private:
-    struct CTimes {
-        double median = 0.0;
-        double minimum = 0.0;
-    };
-
-    std::string ratio(const CTimes& times, const std::string& baseline) const {
-        const auto it = times_.find(baseline);
-        if (it == times_.end() || it->second.median <= 0.0 || it->second.minimum <= 0.0) return "-";
-        char text[48];
-        std::snprintf(text, sizeof text, "%.2f (%.2f)", times.median / it->second.median,
-                      times.minimum / it->second.minimum);
-        return text;
-    }
-
-    std::map<std::string, CTimes> times_;
-};
+}
 
 }  // namespace
 
@@ -306,9 +264,9 @@ int main(int argc, char** argv) {
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
+    velmira::bench::CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "display/velmira_layer.h"
 #include "engine/tag_log.h"
 #include "platform/headless/headless_window.h"
+#include "ratio_reporter.h"
 #include "render/png_image.h"
 #include "render/stage.h"
 #include "render/surface.h"
@@ -275,58 +276,20 @@ void BM_RuleWipeFrame(benchmark::State& state) {
     stageFrames(state, true);
 }
 
-// Shows the runs as usual and keeps each one's CPU time for the ratio table: the single run's,
-// or with repetitions the median and the minimum.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const double time = run.GetAdjustedCPUTime();
-            if (run.run_type == Run::RT_Iteration) {
-                CTimes& t = times_[run.benchmark_name()];
-                if (t.median == 0.0) t.median = t.minimum = time;
-            } else if (run.aggregate_name == "median") {
-                times_[run.run_name.str()].median = time;
-            } else if (run.aggregate_name == "min") {
-                times_[run.run_name.str()].minimum = time;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
-        const char* const pairs[][2] = {
-            {"BM_TweenAdvance/10000", "BM_DirectSetLeft/10000"},
-            {"BM_RuleWipeStep/0", "BM_NormalBlend"},
-            {"BM_RuleWipeStep/1", "BM_NormalBlend"},
-            {"BM_RuleWipeFrame", "BM_StageFrame"},
-            {"BM_RuleWipeFrame", "BM_NormalBlend"},
-        };
-        for (const auto& [name, baseline] : pairs) {
-            const auto a = times_.find(name), b = times_.find(baseline);
-            if (a == times_.end() || b == times_.end() || b->second.median <= 0.0 ||
-                b->second.minimum <= 0.0)
-                continue;
-            std::printf("%-24s vs %-24s %.2f (%.2f)\n", name, baseline,
-                        a->second.median / b->second.median, a->second.minimum / b->second.minimum);
-        }
-    }
-
-private:
-    struct CTimes {
-        double median = 0.0;
-        double minimum = 0.0;
+void printRatios(const velmira::bench::CRatioReporter& reporter) {
+    std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
+    const char* const pairs[][2] = {
+        {"BM_TweenAdvance/10000", "BM_DirectSetLeft/10000"},
+        {"BM_RuleWipeStep/0", "BM_NormalBlend"},
+        {"BM_RuleWipeStep/1", "BM_NormalBlend"},
+        {"BM_RuleWipeFrame", "BM_StageFrame"},
+        {"BM_RuleWipeFrame", "BM_NormalBlend"},
     };
-    std::map<std::string, CTimes> times_;
-};
-
-// Repeated runs also report their fastest repetition, the one least disturbed by other work.
-void withMinimum(benchmark::internal::Benchmark* b) {
-    b->ComputeStatistics(
-        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    for (const auto& [name, baseline] : pairs)
+        std::printf("%-24s vs %-24s %s\n", name, baseline, reporter.ratio(name, baseline).c_str());
 }
+
+using velmira::bench::withMinimum;
 
 }  // namespace
 
@@ -344,9 +307,9 @@ BENCHMARK(BM_RuleWipeFrame)->Unit(benchmark::kMillisecond)->Apply(withMinimum);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
+    velmira::bench::CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

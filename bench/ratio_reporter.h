@@ -1,0 +1,69 @@
+// The ratio table shared by the benchmark programs: each run's CPU time is kept (the single
+// run's, or with repetitions the median and the minimum) so that a program can print its
+// figures as ratios against baselines run in the same process. CPU time rather than wall time:
+// on a shared machine the wall time also counts the time other processes held the core.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmira::bench {
+
+// Repeated runs also report their fastest repetition, the one least disturbed by other work.
+inline void withMinimum(benchmark::internal::Benchmark* b) {
+    b->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const double time = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration) {
+                CTimes& t = times_[run.benchmark_name()];
+                if (t.median == 0.0) t.median = t.minimum = time;
+            } else if (run.aggregate_name == "median") {
+                times_[run.run_name.str()].median = time;
+            } else if (run.aggregate_name == "min") {
+                times_[run.run_name.str()].minimum = time;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // "median (minimum)" of `name` over `baseline`, or "-" when either did not run.
+    std::string ratio(const std::string& name, const std::string& baseline) const {
+        const auto a = times_.find(name), b = times_.find(baseline);
+        if (a == times_.end() || b == times_.end() || b->second.median <= 0.0 ||
+            b->second.minimum <= 0.0)
+            return "-";
+        char text[48];
+        std::snprintf(text, sizeof text, "%.2f (%.2f)", a->second.median / b->second.median,
+                      a->second.minimum / b->second.minimum);
+        return text;
+    }
+
+    // The names of every run seen, in name order.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& [name, times] : times_)
+            out.push_back(name);
+        return out;
+    }
+
+private:
+    struct CTimes {
+        double median = 0.0;
+        double minimum = 0.0;
+    };
+    std::map<std::string, CTimes> times_;
+};
+
+}  // namespace velmira::bench
