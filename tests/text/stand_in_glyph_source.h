@@ -27,7 +27,7 @@ public:
     };
 
     bool setFont(const std::string& face, int size, bool bold, bool italic) override {
-        fonts.push_back({face, size, bold, italic});
+        if (recordFonts) fonts.push_back({face, size, bold, italic});
         if (missingFaces.contains(face)) return true;
         size_ = size;
         open_ = true;
@@ -60,7 +60,8 @@ public:
     // Faces that no font source opens, and codes whose tile is empty.
     std::set<std::string> missingFaces;
     std::set<std::uint16_t> emptyCodes;
-    // What the layer asked for.
+    // What the layer asked for (benchmarks turn the record off).
+    bool recordFonts = true;
     std::vector<CFontChoice> fonts;
     int shadow = 0;
     int outline = 0;
