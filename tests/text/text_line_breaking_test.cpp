@@ -50,6 +50,43 @@ TEST_F(LineBreakingTest, LineBreakingRules) {
     }
 }
 
+TEST_F(LineBreakingTest, DamagedTextIsLaidOutWhole) {
+    // Truncated and invalid sequences, NUL bytes and lead bytes at the very end: every byte
+    // ends up in a block, each character made once, and nothing is read past the text.
+    struct Case {
+        std::string text;
+        int encoding;
+        std::size_t characters;
+    };
+    const Case cases[] = {
+        // UTF-8: a truncated sequence, bytes that start none, a NUL, a sequence cut by a
+        // letter and a lead byte at the end.
+        {"\xE3\x80", 2, 1},
+        {"a\xFF\xC0\xAFz", 2, 4},
+        {std::string("a\0b", 3), 2, 3},
+        {"\xF0\x9F\x98", 2, 1},
+        {"\xE3z\xE3", 2, 3},
+        // Shift_JIS and EUC-JP: a lead byte at the very end.
+        {"\x82\xA0\x82", 0, 2},
+        {"x\xA4", 1, 2},
+    };
+    for (const Case& c : cases) {
+        auto layer = std::make_shared<CTextLayer>(nullptr, glyphs, c.encoding, &tweens);
+        const CTextLayer::CAddResult result = layer->addText(c.text);
+        EXPECT_FALSE(result.full);
+        EXPECT_TRUE(result.dropped.empty());
+        EXPECT_EQ(result.placed, c.text.size());
+        std::string laidOut;
+        std::size_t characters = 0;
+        for (const auto& block : layer->currentLine().blocks()) {
+            laidOut += block->text();
+            characters += block->baseChars().size();
+        }
+        EXPECT_EQ(laidOut, c.text);
+        EXPECT_EQ(characters, c.characters);
+    }
+}
+
 TEST_F(LineBreakingTest, LinesStackByTheirHeights) {
     auto layer = makeLayer(100);
     layer->addText("あ\n\nいうえおかき");
