@@ -29,6 +29,21 @@ class CTweenRegistry;
 // along y from 0 to the box height. With vertical writing that layout is turned a quarter
 // clockwise: lines run down from the top and stack from the right edge leftwards, so the box
 // then stands `height` wide and `width` tall.
+//
+// How a message layer uses it:
+//   auto page = std::make_shared<CTextLayer>(renderer, fontRenderer, encoding, &tweens);
+//   CTextLayer::CProperty p = page->property();
+//   p.left = 40; p.top = 320; p.width = 560; p.height = 120;
+//   page->setProperty(p);
+//   CTextLayer::CAddResult r = page->addText(text);   // or addText(base, ruby); newLine(false)
+//   page->runTweens(inList, true);                     // the new characters appear
+//   if (r.full) {                                      // after the player's click:
+//       page->clearText(outList);                      // a new page (carried blocks first)
+//       page->addText(text.substr(r.placed));
+//   }
+//   // Shown as the page of a layer in the tree: std::make_shared<CVelmiraLayer>(page, encoding).
+//   // The engine's text waits poll isTextComplete() and isClearComplete(); skipping calls
+//   // finishTweens().
 class CTextLayer : public CLayer {
 public:
     // The text attributes a text layer reads, with their defaults. The font property of the
@@ -306,9 +321,10 @@ public:
     virtual void setIndentPairs(const std::vector<CIndentPair>& pairs, bool nesting, int lineLimit);
     // Replaces the word-parts set (see splitTextUnits).
     virtual void setWordParts(const CCharacterSet& parts);
-    // Places a block at the end of the current line or breaks the line. kPlaced, or kBoxFull
+    // Places a block at the end of the current line or breaks the line. kPlaced; kBoxFull
     // when the box is full: the block is then not on the page, and blocks that had to move
-    // along with it wait in the carried list for the next page.
+    // along with it wait in the carried list for the next page; kDropped (nothing changes)
+    // for a block larger than the whole box.
     virtual int placeBlock(const std::shared_ptr<COneBlock>& block);
     // Splits the text into units and adds each; with a ruby text the whole text is one unit
     // carrying that ruby. Stops at the first unit that does not fit the box.

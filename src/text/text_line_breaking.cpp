@@ -156,6 +156,8 @@ int CTextLayer::placeBlock(const std::shared_ptr<COneBlock>& block) {
     const float boxWidth = boxLength();
     const float w = block->width();
     const float h = block->height();
+    // A block larger than the whole box fits on no line: breaking lines for it would never end.
+    if (w > boxWidth || h > boxDepth()) return kDropped;
 
     // 1. It fits on the line.
     if (line.width() + w <= boxWidth) {

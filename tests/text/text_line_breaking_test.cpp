@@ -124,6 +124,10 @@ TEST_F(LineBreakingTest, UnitsLargerThanTheBoxAreDropped) {
     EXPECT_FALSE(result.full);
     EXPECT_EQ(result.dropped, (std::vector<std::string>{"あ"}));
     EXPECT_EQ(low->addUnit("い"), CTextLayer::kDropped);
+
+    // Placed directly, such a block changes nothing.
+    EXPECT_EQ(layer->placeBlock(layer->makeBlock("ABCDEFGHIJK", "")), CTextLayer::kDropped);
+    EXPECT_EQ(lineTexts(*layer), (Lines{" あ"}));
 }
 
 TEST_F(LineBreakingTest, FullBoxStopsAtTheFirstUnitThatDoesNotFit) {
