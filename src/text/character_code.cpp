@@ -39,11 +39,34 @@ std::uint16_t utf8Code(std::string_view bytes) {
     return static_cast<std::uint16_t>(value);
 }
 
+// The length of the UTF-8 character at `pos`: its lead byte and the continuation bytes after
+// it, as many as the lead byte asks for. A malformed sequence ends at the first byte that does
+// not continue it, so the characters after it are never taken in; a byte that starts no
+// sequence (a stray continuation byte, 0xF8 and above) stands alone.
+std::size_t utf8Length(std::string_view text, std::size_t pos) {
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    std::size_t want = 1;
+    if ((b0 & 0xE0) == 0xC0) {
+        want = 2;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        want = 3;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        want = 4;
+    }
+    std::size_t n = 1;
+    while (n < want && pos + n < text.size() &&
+           (static_cast<unsigned char>(text[pos + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
 }  // namespace
 
 std::uint16_t characterCode(std::string_view text, std::size_t pos, int encoding,
                             std::size_t* length) {
-    std::size_t n = pos < text.size() ? charLength(text, pos, encoding) : 0;
+    std::size_t n = 0;
+    if (pos < text.size())
+        n = encoding == kCharsetUtf8 ? utf8Length(text, pos) : charLength(text, pos, encoding);
     // A NUL byte is a character of its own here (charLength stops before one).
     if (n == 0 && pos < text.size()) n = 1;
     if (length) *length = n;

@@ -11,7 +11,8 @@ namespace velmira {
 // - Shift_JIS and EUC-JP: a lead byte and the byte after it give lead x 256 + trail; any
 //   other byte is its own code;
 // - UTF-8: the first UTF-16 code unit of the character (a character beyond U+FFFF gives its
-//   high surrogate); a malformed sequence gives U+FFFD.
+//   high surrogate); a malformed sequence gives U+FFFD and ends before the first byte that
+//   does not continue it.
 // Never reads past the text: a lead byte at its very end is a character of one byte. At or
 // past the end the code and the length are 0.
 std::uint16_t characterCode(std::string_view text, std::size_t pos, int encoding,

@@ -27,7 +27,11 @@ TEST(CharacterCode, CodesAndLengthsInEachEncoding) {
         {"\xE3\x81", 2, 0xFFFD, 2},          // cut short at the end of the text
         {"\xC0\x80", 2, 0xFFFD, 2},          // an overlong NUL
         {"\x80", 2, 0xFFFD, 1},              // a stray continuation byte
-        {std::string(1, '\0'), 2, 0, 1},     // a NUL byte is a character of its own
+        // A malformed sequence never takes in the character after it.
+        {"\xE3z", 2, 0xFFFD, 1},
+        {"\xE3\x81z", 2, 0xFFFD, 2},
+        {"\xFF\x80", 2, 0xFFFD, 1},
+        {std::string(1, '\0'), 2, 0, 1},  // a NUL byte is a character of its own
     };
     for (const Case& c : cases) {
         std::size_t length = 99;
