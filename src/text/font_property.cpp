@@ -14,11 +14,6 @@ namespace velmira {
 
 namespace {
 
-constexpr std::string_view kDefaultFaceUtf8 = "ＭＳ ゴシック";
-// The same name in Shift_JIS, so the default needs no converter in the common case.
-constexpr std::string_view kDefaultFaceShiftJis =
-    "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
-
 struct NamedValue {
     std::string_view name;
     std::int32_t value;
@@ -104,25 +99,21 @@ void setByWord(const NamedValue (&table)[4], const std::string& word, std::int32
 
 }  // namespace
 
-CFontProperty::CFontProperty(int encoding) : face(defaultFace(encoding)), rubyFace(face) {}
+CFontProperty::CFontProperty(int encoding) {
+    face = rubyFace = defaultFace(encoding);
+}
 
 CFontProperty::~CFontProperty() = default;
-
-std::string CFontProperty::defaultFace(int encoding) {
-    if (encoding == kCharsetShiftJis) return std::string(kDefaultFaceShiftJis);
-    if (encoding == kCharsetUtf8) return std::string(kDefaultFaceUtf8);
-    return utf8ToCharset(kDefaultFaceUtf8, encoding).value_or(std::string(kDefaultFaceUtf8));
-}
 
 bool CFontProperty::operator==(const CFontProperty& o) const {
     const auto fields = [](const CFontProperty& p) {
         return std::tie(p.left, p.top, p.width, p.height, p.entireAnchorX, p.entireAnchorY,
                         p.anchorCenter, p.entireAlpha, p.entireXScale, p.entireYScale,
-                        p.entireRotation, p.layerMode, p.visible, p.alpha, p.xScale, p.yScale,
-                        p.rotation, p.face, p.rubyFace, p.size, p.shadow, p.outline, p.rubySize,
+                        p.entireRotate, p.layerMode, p.visible, p.alpha, p.xScale, p.yScale,
+                        p.rotate, p.face, p.rubyFace, p.size, p.shadow, p.outline, p.rubySize,
                         p.rubyShadow, p.rubyOutline, p.spaceTop, p.spaceMiddle, p.spaceBottom,
-                        p.kerning, p.rubyKerning, p.colour, p.shadowColour, p.outlineColour,
-                        p.align, p.style, p.vertical, p.hung, p.overflow);
+                        p.kerning, p.rubyKerning, p.color, p.shadowColor, p.outlineColor, p.align,
+                        p.style, p.vertical, p.hung, p.overflow);
     };
     return fields(*this) == fields(o);
 }
@@ -155,13 +146,13 @@ void CFontProperty::setFromAttributes(const std::map<std::string, std::string>& 
     real("entirealpha", entireAlpha, 255.0f);
     real("entirexscale", entireXScale, 100.0f);
     real("entireyscale", entireYScale, 100.0f);
-    real("entirerotate", entireRotation);
+    real("entirerotate", entireRotate);
     each("layermode", [&](const std::string& v) { setByWord(kLayerModes, v, layerMode); });
     boolean("visible", visible);
     real("alpha", alpha, 255.0f);
     real("xscale", xScale, 100.0f);
     real("yscale", yScale, 100.0f);
-    real("rotate", rotation);
+    real("rotate", rotate);
     each("face", [&](const std::string& v) { face = v; });
     each("rubyface", [&](const std::string& v) { rubyFace = v; });
     integer("size", size);
@@ -175,9 +166,9 @@ void CFontProperty::setFromAttributes(const std::map<std::string, std::string>& 
     real("spacebottom", spaceBottom);
     real("kerning", kerning);
     real("rubykerning", rubyKerning);
-    colourOf("color", colour);
-    colourOf("shadowcolor", shadowColour);
-    colourOf("outlinecolor", outlineColour);
+    colourOf("color", color);
+    colourOf("shadowcolor", shadowColor);
+    colourOf("outlinecolor", outlineColor);
     each("align", [&](const std::string& v) { setByWord(kAligns, v, align); });
     boolean("vertical", vertical);
     boolean("hung", hung);
@@ -219,9 +210,9 @@ std::string CFontProperty::toText() const {
     put("entirealpha", floatText(entireAlpha * 255.0f));
     put("entireanchorx", floatText(entireAnchorX));
     put("entireanchory", floatText(entireAnchorY));
-    put("entirerotate", floatText(entireRotation));
+    put("entirerotate", floatText(entireRotate));
     put("alpha", floatText(alpha * 255.0f));
-    put("rotate", floatText(rotation));
+    put("rotate", floatText(rotate));
     put("size", int32ToString(size));
     put("shadow", int32ToString(shadow));
     put("outline", int32ToString(outline));
@@ -238,9 +229,9 @@ std::string CFontProperty::toText() const {
     put("entireyscale", floatText(entireYScale * 100.0f));
     put("xscale", floatText(xScale * 100.0f));
     put("yscale", floatText(yScale * 100.0f));
-    put("color", hexText(colour));
-    put("shadowcolor", hexText(shadowColour));
-    put("outlinecolor", hexText(outlineColour));
+    put("color", hexText(color));
+    put("shadowcolor", hexText(shadowColor));
+    put("outlinecolor", hexText(outlineColor));
     put("face", face);
     put("rubyface", rubyFace);
     put("anchorcenter", bit(anchorCenter));
@@ -273,21 +264,21 @@ void CFontProperty::serialize(CSerializer& s) const {
     s.writeFloat(kFieldEntireAlpha, entireAlpha);
     s.writeFloat(kFieldEntireXScale, entireXScale);
     s.writeFloat(kFieldEntireYScale, entireYScale);
-    s.writeFloat(kFieldEntireRotation, entireRotation);
+    s.writeFloat(kFieldEntireRotation, entireRotate);
     s.writeInt(kFieldLayerMode, layerMode);
     s.writeBool(kFieldVisible, visible);
     s.writeFloat(kFieldAlpha, alpha);
     s.writeFloat(kFieldXScale, xScale);
     s.writeFloat(kFieldYScale, yScale);
-    s.writeFloat(kFieldRotation, rotation);
+    s.writeFloat(kFieldRotation, rotate);
     s.writeInt(kFieldSize, size);
     s.writeInt(kFieldRubySize, rubySize);
     s.writeFloat(kFieldSpaceTop, spaceTop);
     s.writeFloat(kFieldSpaceMiddle, spaceMiddle);
     s.writeFloat(kFieldSpaceBottom, spaceBottom);
-    s.writeUInt(kFieldColour, colour);
-    s.writeUInt(kFieldShadowColour, shadowColour);
-    s.writeUInt(kFieldOutlineColour, outlineColour);
+    s.writeUInt(kFieldColour, color);
+    s.writeUInt(kFieldShadowColour, shadowColor);
+    s.writeUInt(kFieldOutlineColour, outlineColor);
     s.writeInt(kFieldAlign, align);
     s.writeInt(kFieldStyle, style);
     s.writeBool(kFieldVertical, vertical);
@@ -316,21 +307,21 @@ void CFontProperty::deserialize(CSerializer& s) {
     s.readFloat(kFieldEntireAlpha, entireAlpha);
     s.readFloat(kFieldEntireXScale, entireXScale);
     s.readFloat(kFieldEntireYScale, entireYScale);
-    s.readFloat(kFieldEntireRotation, entireRotation);
+    s.readFloat(kFieldEntireRotation, entireRotate);
     s.readInt(kFieldLayerMode, layerMode);
     s.readBool(kFieldVisible, visible);
     s.readFloat(kFieldAlpha, alpha);
     s.readFloat(kFieldXScale, xScale);
     s.readFloat(kFieldYScale, yScale);
-    s.readFloat(kFieldRotation, rotation);
+    s.readFloat(kFieldRotation, rotate);
     s.readInt(kFieldSize, size);
     s.readInt(kFieldRubySize, rubySize);
     s.readFloat(kFieldSpaceTop, spaceTop);
     s.readFloat(kFieldSpaceMiddle, spaceMiddle);
     s.readFloat(kFieldSpaceBottom, spaceBottom);
-    s.readUInt(kFieldColour, colour);
-    s.readUInt(kFieldShadowColour, shadowColour);
-    s.readUInt(kFieldOutlineColour, outlineColour);
+    s.readUInt(kFieldColour, color);
+    s.readUInt(kFieldShadowColour, shadowColor);
+    s.readUInt(kFieldOutlineColour, outlineColor);
     s.readInt(kFieldAlign, align);
     s.readInt(kFieldStyle, style);
     s.readBool(kFieldVertical, vertical);

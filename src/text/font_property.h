@@ -6,13 +6,15 @@
 
 #include "common/charset.h"
 #include "save/serializable.h"
+#include "text/text_layer.h"
 
 namespace velmira {
 
 // The text properties of a message layer, as the `font` tag and its relatives set them: the
 // layer's placement and look, the faces and sizes of text and ruby, spacing, colours,
-// alignment and style. Text layout reads the fields directly.
-class CFontProperty : public ISerializable {
+// alignment and style. The fields are the text layer's property record, which layout reads;
+// this adds attribute parsing, the text form and the saved record.
+class CFontProperty : public ISerializable, public CTextLayer::CProperty {
 public:
     // Layer modes (the compositor's blend modes).
     enum LayerMode : std::int32_t {
@@ -21,20 +23,6 @@ public:
         kLayerMultiply = 2,
         kLayerScreen = 4,
     };
-    enum Align : std::int32_t {
-        kAlignLeft = 0,
-        kAlignCenter = 1,
-        kAlignRight = 2,
-        kAlignEqualize = 3,
-    };
-    // Style flags.
-    enum Style : std::int32_t {
-        kStyleBold = 0x08,
-        kStyleItalic = 0x10,
-        kStyleUnderline = 0x20,
-        kStyleStrikeout = 0x40,
-    };
-
     // Field numbers of the saved record.
     enum Field : std::uint32_t {
         kFieldFace = 1,
@@ -85,9 +73,6 @@ public:
     CFontProperty& operator=(const CFontProperty&) = default;
     ~CFontProperty() override;
 
-    // The default face name in `encoding`.
-    static std::string defaultFace(int encoding);
-
     // Sets every field whose attribute is present in `attributes` (a tag's attributes).
     void setFromAttributes(const std::map<std::string, std::string>& attributes);
     // "font,left,0,top,0,…": every field as attribute name and value, for scripts.
@@ -100,45 +85,6 @@ public:
 
     // Every field equal.
     bool operator==(const CFontProperty& other) const;
-
-    float left = 0.0f;
-    float top = 0.0f;
-    float width = 640.0f;
-    float height = 480.0f;
-    float entireAnchorX = 0.0f;
-    float entireAnchorY = 0.0f;
-    bool anchorCenter = true;
-    float entireAlpha = 1.0f;  // 0-1
-    float entireXScale = 1.0f;
-    float entireYScale = 1.0f;
-    float entireRotation = 0.0f;
-    std::int32_t layerMode = kLayerNormal;
-    bool visible = true;
-    float alpha = 1.0f;  // 0-1
-    float xScale = 1.0f;
-    float yScale = 1.0f;
-    float rotation = 0.0f;
-    std::string face;
-    std::string rubyFace;
-    std::int32_t size = 24;
-    std::int32_t shadow = 0;
-    std::int32_t outline = 0;
-    std::int32_t rubySize = 8;
-    std::int32_t rubyShadow = 0;
-    std::int32_t rubyOutline = 0;
-    float spaceTop = 0.0f;
-    float spaceMiddle = 0.0f;
-    float spaceBottom = 0.0f;
-    float kerning = 0.0f;
-    float rubyKerning = 0.0f;
-    std::uint32_t colour = 0xFFFFFF;  // 0xRRGGBB
-    std::uint32_t shadowColour = 0;
-    std::uint32_t outlineColour = 0;
-    std::int32_t align = kAlignLeft;
-    std::int32_t style = 0;
-    bool vertical = false;
-    bool hung = true;
-    std::int32_t overflow = 0;
 };
 
 }  // namespace velmira

@@ -39,14 +39,14 @@ TEST(FontProperty, EachAttributeSetsItsField) {
         {"entirealpha", "51", [](auto& p) { return p.entireAlpha == 51.0f / 255.0f; }},
         {"entirexscale", "150", [](auto& p) { return p.entireXScale == 1.5f; }},
         {"entireyscale", "50", [](auto& p) { return p.entireYScale == 0.5f; }},
-        {"entirerotate", "90", [](auto& p) { return p.entireRotation == 90.0f; }},
+        {"entirerotate", "90", [](auto& p) { return p.entireRotate == 90.0f; }},
         {"layermode", "screen", [](auto& p) { return p.layerMode == 4; }},
         {"layermode", "burn", [](auto& p) { return p.layerMode == 0; }},
         {"visible", "0", [](auto& p) { return !p.visible; }},
         {"alpha", "255", [](auto& p) { return p.alpha == 1.0f; }},
         {"xscale", "200", [](auto& p) { return p.xScale == 2.0f; }},
         {"yscale", "25", [](auto& p) { return p.yScale == 0.25f; }},
-        {"rotate", "-45", [](auto& p) { return p.rotation == -45.0f; }},
+        {"rotate", "-45", [](auto& p) { return p.rotate == -45.0f; }},
         {"face", "maru", [](auto& p) { return p.face == "maru" && p.rubyFace != "maru"; }},
         {"rubyface", "kana", [](auto& p) { return p.rubyFace == "kana"; }},
         {"size", "32", [](auto& p) { return p.size == 32; }},
@@ -60,9 +60,9 @@ TEST(FontProperty, EachAttributeSetsItsField) {
         {"spacebottom", "3", [](auto& p) { return p.spaceBottom == 3.0f; }},
         {"kerning", "-1", [](auto& p) { return p.kerning == -1.0f; }},
         {"rubykerning", "0.5", [](auto& p) { return p.rubyKerning == 0.5f; }},
-        {"color", "ff8000", [](auto& p) { return p.colour == 0xFF8000u; }},
-        {"shadowcolor", "0x123456", [](auto& p) { return p.shadowColour == 0x123456u; }},
-        {"outlinecolor", "0X00ff00", [](auto& p) { return p.outlineColour == 0x00FF00u; }},
+        {"color", "ff8000", [](auto& p) { return p.color == 0xFF8000u; }},
+        {"shadowcolor", "0x123456", [](auto& p) { return p.shadowColor == 0x123456u; }},
+        {"outlinecolor", "0X00ff00", [](auto& p) { return p.outlineColor == 0x00FF00u; }},
         {"align", "equalize", [](auto& p) { return p.align == 3; }},
         {"align", "middle", [](auto& p) { return p.align == 0; }},
         {"vertical", "1", [](auto& p) { return p.vertical; }},
@@ -115,8 +115,8 @@ TEST(FontProperty, TextFormListsEveryFieldInOrder) {
     p.left = 0.1f;
     p.entireAlpha = 0.5f;
     p.xScale = 1.25f;
-    p.colour = 0xABCDEF;
-    p.shadowColour = 0x10;
+    p.color = 0xABCDEF;
+    p.shadowColor = 0x10;
     p.face = "maru";
     p.layerMode = CFontProperty::kLayerMultiply;
     p.align = CFontProperty::kAlignCenter;
