@@ -155,6 +155,9 @@ bool CStage::somethingChanged() const {
     for (const auto& [name, layer] : overlays_) {
         if (layer->changes() != 0) return true;
     }
+    for (const auto& [name, layer] : messageLayers_) {
+        if (layer->changes() != 0) return true;
+    }
     if (cover_ && cover_->changes() != 0) return true;
     return cursorLayer_ && cursorLayer_->changes() != 0;
 }
@@ -169,6 +172,10 @@ void CStage::update() {
     root_->update(screenMatrix_, 1.0f);
     root_->commitChanges();
     for (const auto& [name, layer] : overlays_) {
+        layer->update(screenMatrix_, 1.0f);
+        layer->commitChanges();
+    }
+    for (const auto& [name, layer] : messageLayers_) {
         layer->update(screenMatrix_, 1.0f);
         layer->commitChanges();
     }
@@ -194,6 +201,10 @@ bool CStage::draw() {
     root_->commitChanges();
     transition_->drawOver(screenMatrix_);
     for (const auto& [name, layer] : overlays_) {
+        layer->draw(screenMatrix_, 1.0f);
+        layer->commitChanges();
+    }
+    for (const auto& [name, layer] : messageLayers_) {
         layer->draw(screenMatrix_, 1.0f);
         layer->commitChanges();
     }

@@ -79,6 +79,9 @@ public:
     const std::shared_ptr<CVelmiraLayer>& root() const { return root_; }
     // Layers drawn above the tree (UI widgets), by name in name order.
     std::map<std::string, std::shared_ptr<ILayer>>& overlays() { return overlays_; }
+    // Message layers kept outside the tree, drawn above it and the overlays, by name in name
+    // order.
+    std::map<std::string, std::shared_ptr<ILayer>>& messageLayers() { return messageLayers_; }
     void setCursorLayer(std::shared_ptr<ILayer> layer) { cursorLayer_ = std::move(layer); }
     // A picture stretched over the whole stage above the tree and the overlays (the avoid
     // screen); nullptr removes it.
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<CTransition> transition_;
     CMessageLayerTweens messageLayerTweens_;
     std::map<std::string, std::shared_ptr<ILayer>> overlays_;
+    std::map<std::string, std::shared_ptr<ILayer>> messageLayers_;
     std::shared_ptr<ILayer> cursorLayer_;
     std::shared_ptr<ILayer> cover_;
     std::shared_ptr<ILayer> sideBars_[2];
