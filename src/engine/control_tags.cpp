@@ -73,8 +73,7 @@ void CVelmira::tagTag(const CScriptBlock& tag, bool skipFilter) {
 }
 
 void CVelmira::tagStop(const CScriptBlock&) {
-    // (While skipping every message layer is told; the stand-in is the only one.)
-    messageLayer_.endOfText();
+    messageLayers_->endOfText(isSkipping());
     if (caret_.state != kLoading) {
         caret_.previousState = caret_.state;
         caret_.state = kStopped;
@@ -102,12 +101,8 @@ void CVelmira::tagExit(const CScriptBlock&) {
 }
 
 void CVelmira::tagClickWait(const CScriptBlock&) {
-    messageLayer_.endOfText();
+    messageLayers_->endOfText(isSkipping());
     setState(kClickWait);
-}
-
-void CVelmira::tagPrint(const CScriptBlock& tag) {
-    messageLayer_.print(tag.attribute("data"));
 }
 
 void CVelmira::tagWait(const CScriptBlock& tag) {
@@ -118,14 +113,14 @@ void CVelmira::tagWait(const CScriptBlock& tag) {
             const std::int32_t scenario = atoi32(tag.attribute("scenario"));
             if (scenario == 1) {
                 caret_.waitText = true;
-                // (The appearance tweens of the new text start here.)
+                messageLayers_->startAppearance(false);
             } else if (scenario == 2) {
                 caret_.waitText2 = true;
             } else {
                 caret_.waitTime = true;
                 caret_.waitUntil = static_cast<std::uint32_t>(atoi32(tag.attribute("time"))) + now_;
-                // The appearance tweens start here; while skipping the text shows at once.
-                if (isSkipping()) messageLayer_.showAllText();
+                // While skipping the text shows at once.
+                messageLayers_->startAppearance(isSkipping());
             }
         } else {
             caret_.waitVideo = true;

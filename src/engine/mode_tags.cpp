@@ -34,9 +34,9 @@ bool isOn(const CScriptBlock& tag, std::string_view name) {
 
 void CVelmira::tagAutomode(const CScriptBlock& tag) {
     if (tag.hasAttribute("layer"))
-        messageLayer_.setAutomodeIndicator(true, tag.attribute("layer"));
+        messageLayers_->setAutomodeIndicator(true, tag.attribute("layer"));
     else
-        messageLayer_.setAutomodeIndicator(false, std::string());
+        messageLayers_->setAutomodeIndicator(false, std::string());
     if (tag.hasAttribute("stopbyclick")) automodeStopByClick_ = isOn(tag, "stopbyclick");
     if (tag.hasAttribute("stopbystop")) automodeStopByStop_ = isOn(tag, "stopbystop");
     if (tag.hasAttribute("syncse")) syncSeChannels_ = splitCommas(tag.attribute("syncse"));

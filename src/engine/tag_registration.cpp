@@ -4,9 +4,11 @@
 #include <map>
 
 #include "display/tween_tags.h"
+#include "engine/message_host.h"
 #include "engine/tween_host.h"
 #include "engine/velmira.h"
 #include "script/scenario.h"
+#include "text/message_tags.h"
 
 namespace velmira {
 
@@ -29,6 +31,17 @@ void CVelmira::buildTagTable() {
             [this, member](const CScriptBlock& tag, bool skip) { (this->*member)(tag, skip); });
     };
 
+    // The message tags: `skipFilter` is set while a saved page is rebuilt.
+    auto text = [this, &make](void (*handler)(const CScriptBlock&, bool, IMessageTagHost&)) {
+        return make([this, handler](const CScriptBlock& tag, bool skip) {
+            handler(tag, skip, *messageHost_);
+        });
+    };
+    auto plainText = [this, &make](void (*handler)(const CScriptBlock&, IMessageTagHost&)) {
+        return make(
+            [this, handler](const CScriptBlock& tag, bool) { handler(tag, *messageHost_); });
+    };
+    const auto standIn = standInHandler();
     const auto nothing = make([](const CScriptBlock&, bool) {});
     const auto layerDelete = replayable(&CVelmira::tagLydel);
     const auto condition = plain(&CVelmira::tagCondition);
@@ -55,7 +68,18 @@ void CVelmira::buildTagTable() {
         {"reset", plain(&CVelmira::tagReset)},
         {"@", plain(&CVelmira::tagClickWait)},
         {"wait", plain(&CVelmira::tagWait)},
-        {"print", plain(&CVelmira::tagPrint)},
+        {"print", text(printTag)},
+        {"rt", text(rtTag)},
+        {"rp", text(rpTag)},
+        {"fontdefault", plainText(fontdefaultTag)},
+        {"fontinit", text(fontinitTag)},
+        {"font", text(fontTag)},
+        {"/font", text(fontEndTag)},
+        {"ruby", plainText(rubyTag)},
+        {"/ruby", text(rubyEndTag)},
+        {"scetween", plainText(scetweenTag)},
+        {"chgmsg", plainText(chgmsgTag)},
+        {"/chgmsg", plainText(chgmsgEndTag)},
         {"automode", plain(&CVelmira::tagAutomode)},
         {"skip", plain(&CVelmira::tagSkip)},
         {"alreadyread", plain(&CVelmira::tagAlreadyRead)},
@@ -92,7 +116,6 @@ void CVelmira::buildTagTable() {
         {"takess", plain(&CVelmira::tagTakess)},
         {"savess", plain(&CVelmira::tagSavess)},
     };
-    const auto standIn = standInHandler();
     tags_.clear();
     for (const std::string& name : tagRegistrationOrder()) {
         const auto it = handlers.find(name);

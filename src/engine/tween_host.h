@@ -17,8 +17,10 @@ public:
         return engine_.stage_->messageLayerTweens();
     }
     CTweenSequence& tweenSequence() override { return sequence_; }
-    // No message layer is registered yet.
-    std::shared_ptr<IDisplayObject> messageLayer(const std::string&) override { return nullptr; }
+    std::shared_ptr<IDisplayObject> messageLayer(const std::string& name) override {
+        CMessageLayer* layer = engine_.messageLayers_->find(name);
+        return layer ? layer->layer : nullptr;
+    }
     void waitForTween(std::int32_t id) override;
     void deleteLayer(const CScriptBlock& tag) override { engine_.tagLydel(tag, false); }
     void runEventRecord(const CScriptBlock& record) override { engine_.runEventRecord(record); }

@@ -8,6 +8,7 @@
 #include "display/velmira_layer.h"
 #include "engine/layer_filters.h"
 #include "engine/layer_pointer.h"
+#include "engine/message_host.h"
 #include "engine/tween_host.h"
 #include "platform/headless/headless_window.h"
 #include "platform/input_events.h"
@@ -55,6 +56,7 @@ CVelmira::CVelmira(Services services)
     macroFiles_ = {"macro.iet"};
     makeStage(services.window);
     tweenHost_ = std::make_unique<CTweenHost>(*this);
+    makeMessageLayers();
     buildTagTable();
 }
 
@@ -79,6 +81,21 @@ void CVelmira::makeStage(IWindow* window) {
                                       [this](float scale, float offsetX, float offsetY) {
                                           input_.setStageTransform(scale, offsetX, offsetY);
                                       });
+}
+
+void CVelmira::makeMessageLayers() {
+    CMessageLayers::Services services;
+    services.renderer = stage_->renderer();
+    services.loaders = stage_->imageLoaders();
+    services.tweens = &tweens_;
+    services.drawn = &stage_->messageLayers();
+    services.log = &log_;
+    services.encoding = processCharset();
+    services.random = [this](std::uint32_t bound) {
+        return static_cast<std::uint32_t>(random_.draw()) % bound;
+    };
+    messageLayers_ = std::make_unique<CMessageLayers>(std::move(services));
+    messageHost_ = std::make_unique<CMessageHost>(*this);
 }
 
 bool CVelmira::draw() {
@@ -117,7 +134,7 @@ bool CVelmira::start(bool reset) {
     setAvoid(false);
     debugSkipTarget_ = 0;
     rclickRequest_ = hideRequest_ = backlogRequest_ = false;
-    messageLayer_.setAutomodeIndicatorOn(false);
+    messageLayers_->clear();
     keyConfig_.reset();
     macroFiles_ = {"macro.iet"};
     caret_ = CCaret(boot, 0);
@@ -274,13 +291,13 @@ bool CVelmira::runStateStep(bool& waited) {
             // wait beneath or open the menu.
             if (keyConfig_.isTriggered(action::kEndHide)) {
                 restoreState();
-                messageLayer_.setHidden(false);
+                messageLayers_->setHidden(false);
             }
             return false;
         case kBacklog:
             if (keyConfig_.isTriggered(action::kCloseBacklog)) {
                 restoreState();
-                messageLayer_.setHidden(false);
+                messageLayers_->setHidden(false);
             }
             return false;
         case kVideo:
@@ -317,16 +334,16 @@ bool CVelmira::waitingStep() {
     const bool clickWait = caret_.state == kClickWait;
     // 5. Click wait.
     if (clickWait && (keyConfig_.isTriggered(action::kDecide) || isSkipping())) {
-        if (messageLayer_.isTextComplete()) {
+        if (messageLayers_->isTextComplete()) {
             if (caret_.anyWaitFlag()) variables_.setInt("s.clickskip", 1);
             setState(kRunning);
             return true;
         }
-        messageLayer_.showAllText();
+        messageLayers_->showAllText();
         variables_.setInt("s.clickskip", 1);
     }
     // 6. Automode delay.
-    if (clickWait && !caret_.anyWaitFlag() && messageLayer_.isTextComplete() &&
+    if (clickWait && !caret_.anyWaitFlag() && messageLayers_->isTextComplete() &&
         caret_.waitUntil == 0 && automode_) {
         caret_.waitUntil = now_ + static_cast<std::uint32_t>(variables_.getInt("s.automodewait"));
         if (caret_.waitUntil == 0) caret_.waitUntil = 1;
@@ -340,8 +357,8 @@ bool CVelmira::waitingStep() {
     // 8. Wait conditions. No SE channel or video exists yet, so those waits are over. A
     // tween waited for (sync, a transition that clicks do not cut) has ended or been finished.
     if (caret_.state == kWaiting || (clickWait && caret_.anyWaitFlag())) {
-        const bool met = (caret_.waitText && messageLayer_.isTextComplete()) ||
-                         (caret_.waitText2 && messageLayer_.isClearComplete()) || caret_.waitSe ||
+        const bool met = (caret_.waitText && messageLayers_->isTextComplete()) ||
+                         (caret_.waitText2 && messageLayers_->isClearComplete()) || caret_.waitSe ||
                          caret_.waitVideo ||
                          (caret_.waitTween != 0 && !tweens_.isRunning(caret_.waitTween));
         if (met) {
@@ -376,7 +393,7 @@ bool CVelmira::modeStep() {
     if (!rclickActive_ && hideAllowed_ && (hideRequest_ || keyConfig_.isTriggered(action::kHide))) {
         hideRequest_ = false;
         setState(kHidden);
-        messageLayer_.setHidden(true);
+        messageLayers_->setHidden(true);
         return true;
     }
     if (!rclickActive_ && backlogAllowed_ &&
@@ -614,7 +631,7 @@ void CVelmira::setAutomode(bool on, bool force) {
     if (on && !automodeAllowed_ && !force) return;
     if (on == automode_) return;
     automode_ = on;
-    messageLayer_.setAutomodeIndicatorOn(on);
+    messageLayers_->setAutomodeIndicatorOn(on);
     variables_.setInt("s.status.automode", on ? 1 : 0);
     if (!on && !caret_.anyWaitFlag()) caret_.waitUntil = 0;
     // (The automodein / automodeout handler runs here.)

@@ -16,7 +16,6 @@
 #include "engine/engine_log.h"
 #include "engine/layer_history.h"
 #include "engine/native_module.h"
-#include "engine/stand_in_message_layer.h"
 #include "engine/tag_table.h"
 #include "engine/var_random.h"
 #include "engine/var_tag.h"
@@ -25,6 +24,7 @@
 #include "input/velmira_input.h"
 #include "render/stage.h"
 #include "script/scenario_loader.h"
+#include "text/message_layers.h"
 #include "value/velmira_variables.h"
 
 namespace velmira {
@@ -136,7 +136,8 @@ public:
     const std::deque<CCaret>& callStack() const { return callStack_; }
     const std::vector<std::string>& macroFiles() const { return macroFiles_; }
     const CTagTable& tagTable() const { return tags_; }
-    CStandInMessageLayer& messageLayer() { return messageLayer_; }
+    // The message layers, the current one and the font and ruby state of the text tags.
+    CMessageLayers& messageLayers() { return *messageLayers_; }
     CVelmiraInput& input() { return input_; }
     CVelmiraKeyConfig& keyConfig() { return keyConfig_; }
     CCursorAutoHide& cursor() { return cursor_; }
@@ -159,9 +160,11 @@ public:
 private:
     class CEngineVarTagHost : public CSystemVarTagHost {};
     class CTweenHost;
+    class CMessageHost;
 
     void buildTagTable();
     void makeStage(IWindow* window);
+    void makeMessageLayers();
     CTagTable::SharedHandler standInHandler();
 
     // Frame parts.
@@ -191,7 +194,6 @@ private:
     void tagReset(const CScriptBlock& tag);
     void tagClickWait(const CScriptBlock& tag);
     void tagWait(const CScriptBlock& tag);
-    void tagPrint(const CScriptBlock& tag);
     void tagAutomode(const CScriptBlock& tag);
     void tagSkip(const CScriptBlock& tag);
     void tagAlreadyRead(const CScriptBlock& tag);
@@ -237,13 +239,16 @@ private:
     CEngineVarTagHost varHost_;
     CVarTag varTag_;
     CNativeModules nativeModules_;
-    CStandInMessageLayer messageLayer_;
     std::unique_ptr<CHeadlessWindow> ownWindow_;
     std::shared_ptr<CLayerPointer> layerPointer_;
     std::unique_ptr<CStage> stage_;
     // After the stage: tweens that act on layers and the stage go first.
     CTweenRegistry tweens_;
     std::unique_ptr<CTweenHost> tweenHost_;
+    // After the stage and the tweens: the layers are drawn by the one and animated by the
+    // other.
+    std::unique_ptr<CMessageLayers> messageLayers_;
+    std::unique_ptr<CMessageHost> messageHost_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
     CLayerHistory layerHistory_;

@@ -14,6 +14,10 @@ using engine_state::kRunning;
 using engine_state::kStopped;
 using engine_state::kWaiting;
 
+// Characters fade in over a second, so text is still appearing for a while after it is printed.
+const std::string kSlowText =
+    "[scetween mode=\"add\" type=\"in\" param=\"alpha\" diff=\"-255\" time=\"1000\"]";
+
 TEST_F(EngineTest, TheEndOfTheTopFileExitsButACalledFileReturns) {
     boot("[call file=\"sub.iet\"][var name=\"back\" data=\"1\"]");
     write("sub.iet", "[var name=\"inside\" data=\"1\"]");
@@ -94,18 +98,17 @@ TEST_F(EngineTest, ConditionsAndTagData) {
     EXPECT_EQ(var("b"), "");
     EXPECT_EQ(var("c"), "1");
     EXPECT_EQ(var("d"), "x,y");
-    EXPECT_THAT(engine().messageLayer().printed(), ::testing::ElementsAre(""));
+    EXPECT_THAT(printed(), ::testing::ElementsAre(""));
     EXPECT_EQ(logged("パラメータが不正です。"), 1);
 }
 
 TEST_F(EngineTest, AClickWaitNeedsTwoPressesWhileTextIsStillAppearing) {
-    boot("[print data=\"Hello\"][@][var name=\"done\" data=\"1\"][stop]");
-    engine().messageLayer().setInstantText(false);
+    boot(kSlowText + "[print data=\"Hello\"][@][var name=\"done\" data=\"1\"][stop]");
     frame();
     EXPECT_EQ(engine().state(), kClickWait);
     click();
     EXPECT_EQ(engine().state(), kClickWait);  // the first press shows the rest of the text
-    EXPECT_TRUE(engine().messageLayer().isTextComplete());
+    EXPECT_TRUE(engine().messageLayers().isTextComplete());
     EXPECT_EQ(var("s.clickskip"), "1");
     click();
     EXPECT_EQ(var("done"), "1");
@@ -144,13 +147,12 @@ TEST_F(EngineTest, TimedWaits) {
     EXPECT_EQ(engine().state(), kStopped);
 }
 
-TEST_F(EngineTest, ScenarioWaitsEndWhenTheStandInTextIsComplete) {
-    boot("[print data=\"x\"][wait scenario=\"1\"][var name=\"a\" data=\"1\"][stop]");
-    engine().messageLayer().setInstantText(false);
+TEST_F(EngineTest, ScenarioWaitsEndWhenTheTextIsComplete) {
+    boot(kSlowText + "[print data=\"x\"][wait scenario=\"1\"][var name=\"a\" data=\"1\"][stop]");
     frame();
     frame();
     EXPECT_EQ(engine().state(), kWaiting);
-    engine().messageLayer().showAllText();
+    engine().messageLayers().showAllText();
     frame();
     EXPECT_EQ(var("a"), "1");
 }

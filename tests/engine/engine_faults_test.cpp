@@ -67,7 +67,7 @@ TEST_F(EngineTest, QueuedTagsRunOnceAndAfterTheCallTheyWereQueuedBefore) {
     engine().enqueueTag(CScriptBlock("print", "data", "Q", 0));
     engine().setState(kRunning);
     frame();
-    EXPECT_THAT(engine().messageLayer().printed(), ::testing::ElementsAre("M", "Q"));
+    EXPECT_THAT(printed(), ::testing::ElementsAre("M", "Q"));
     EXPECT_TRUE(engine().caret().queue.empty());
 }
 

@@ -89,6 +89,16 @@ protected:
     }
 
     std::string var(const std::string& name) { return engine_->variables().getString(name); }
+    // The texts the current message layer's page was built from, in order.
+    std::vector<std::string> printed() {
+        std::vector<std::string> texts;
+        if (CMessageLayer* layer = engine_->messageLayers().current()) {
+            for (const CScriptBlock& tag : layer->pageHistory) {
+                if (tag.name == "print") texts.push_back(tag.attribute("data"));
+            }
+        }
+        return texts;
+    }
     // Log lines containing `text`.
     int logged(const std::string& text) const {
         int count = 0;

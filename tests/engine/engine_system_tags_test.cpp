@@ -54,9 +54,9 @@ TEST_F(EngineTest, CaptionDebugPrintAndHideRequest) {
     EXPECT_EQ(logged("quiet"), 0);
     frame();  // the hide request opens the hide mode
     EXPECT_EQ(engine().state(), engine_state::kHidden);
-    EXPECT_TRUE(engine().messageLayer().isHidden());
+    EXPECT_TRUE(engine().messageLayers().isHidden());
     click();  // action 4 ends it and the zero wait runs on
-    EXPECT_FALSE(engine().messageLayer().isHidden());
+    EXPECT_FALSE(engine().messageLayers().isHidden());
     EXPECT_EQ(var("a"), "1");
 }
 
