@@ -82,6 +82,19 @@ def button(x, y):
     return clamp(240 - 60 * t), clamp(200 - 60 * t), clamp(90 - 40 * t), soft(inside, 2.0)
 
 
+def message_box(x, y):
+    """A translucent navy panel with rounded corners and a thin light rim, behind the text."""
+    w, h, radius = 540, 130, 14
+    dx = max(radius - x, 0, x - (w - 1 - radius))
+    dy = max(radius - y, 0, y - (h - 1 - radius))
+    inside = radius - math.hypot(dx, dy)
+    if inside <= 0:
+        return 0, 0, 0, 0
+    if inside < 2.5:
+        return 200, 210, 240, soft(inside, 1.0)
+    return 16, 24, 64, 200
+
+
 def sparkle(size):
     """A four-pointed twinkle whose arms reach `size` pixels from the centre of a 64 x 64 image."""
     def pixels(x, y):
@@ -98,5 +111,6 @@ def sparkle(size):
 write_png(os.path.join(DEMO, "bg", "room.png"), 800, 600, room, False)
 write_png(os.path.join(DEMO, "chara", "hero.png"), 300, 540, hero, True)
 write_png(os.path.join(DEMO, "ui", "button.png"), 200, 60, button, True)
+write_png(os.path.join(DEMO, "ui", "message.png"), 540, 130, message_box, True)
 for frame, size in enumerate((14, 24, 31)):
     write_png(os.path.join(DEMO, "fx", "star%d.png" % frame), 64, 64, sparkle(size), True)

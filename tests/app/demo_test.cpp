@@ -33,17 +33,34 @@ bool nearColour(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-// The demo game plays to its end with a click and a key (a copy is run, so the source tree
-// stays clean of save files): its scene fades in, a twinkle flips its frames, and the hero
-// walks to the left after the click.
+// Near-white pixels of the text inside the demo's message box.
+int textPixels(const std::string& pngPath) {
+    CSurface image;
+    if (test::readPng(pngPath, image)) return -1;
+    int count = 0;
+    for (int y = 470; y < 575; ++y) {
+        for (int x = 44; x < 545; ++x) {
+            const auto p = static_cast<std::uint32_t>(image.pixel(x, y));
+            if ((p & 0xF0F0F0u) == 0xF0F0F0u) ++count;
+        }
+    }
+    return count;
+}
+
+// The demo game plays to its end with clicks and a key (a copy is run, so the source tree
+// stays clean of save files): its scene fades in, a twinkle flips its frames, the greeting
+// fades in character by character in the message box, and the hero walks to the left after
+// the click that follows it.
 TEST(DemoGame, PlaysToTheEndWithAClickAndAKey) {
     test::TempDir work;
     std::filesystem::copy(VELMIRA_SOURCE_DIR "/demo", work.path() + "/demo",
                           std::filesystem::copy_options::recursive);
-    work.write("input.txt", "70 click 100 100\n120 key 13 down\n121 key 13 up\n");
+    // The first click shows the rest of the greeting at once, the second goes on; the key
+    // ends the last page.
+    work.write("input.txt", "70 click 100 100\n75 click 100 100\n140 key 13 down\n141 key 13 up\n");
     std::vector<std::string> args = {"--headless", "--frames", "600", "--input",
                                      work.path() + "/input.txt"};
-    for (const int frame : {25, 61, 79, 115}) {
+    for (const int frame : {25, 61, 66, 72, 79, 115}) {
         args.push_back("--screenshot");
         args.push_back(std::to_string(frame) + ":" + work.path() + "/" + std::to_string(frame) +
                        ".png");
@@ -66,6 +83,13 @@ TEST(DemoGame, PlaysToTheEndWithAClickAndAKey) {
     EXPECT_TRUE(nearColour(shot(61, 400, 170), kSkin));
     EXPECT_TRUE(nearColour(shot(115, 270, 170), kSkin));
     EXPECT_FALSE(nearColour(shot(115, 400, 170), kSkin));
+    // No text before the scene has faded in; then the greeting, in Japanese and Latin letters
+    // with its ruby, fades in character by character, and the first click shows all of it.
+    EXPECT_EQ(textPixels(work.path() + "/25.png"), 0);
+    const int appearing = textPixels(work.path() + "/66.png");
+    EXPECT_GT(appearing, 0);
+    EXPECT_LT(appearing, 1000);
+    EXPECT_GT(textPixels(work.path() + "/72.png"), 1000);
     // The twinkle beside the window grows from its first frame to its third.
     constexpr std::uint32_t kTwinkle = 0xFEF4C7;
     EXPECT_FALSE(nearColour(shot(61, 752, 72), kTwinkle));
