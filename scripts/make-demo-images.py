@@ -71,11 +71,16 @@ def hero(x, y):
     return 0, 0, 0, 0
 
 
-def button(x, y):
-    w, h, radius = 200, 60, 18
+def rounded_inside(x, y, w, h, radius):
+    """Signed distance inside a w x h rectangle with rounded corners (positive inside)."""
     dx = max(radius - x, 0, x - (w - 1 - radius))
     dy = max(radius - y, 0, y - (h - 1 - radius))
-    inside = radius - math.hypot(dx, dy)
+    return radius - math.hypot(dx, dy)
+
+
+def button(x, y):
+    w, h = 200, 60
+    inside = rounded_inside(x, y, w, h, 18)
     if inside <= 0:
         return 0, 0, 0, 0
     t = y / h
@@ -84,10 +89,7 @@ def button(x, y):
 
 def message_box(x, y):
     """A translucent navy panel with rounded corners and a thin light rim, behind the text."""
-    w, h, radius = 540, 130, 14
-    dx = max(radius - x, 0, x - (w - 1 - radius))
-    dy = max(radius - y, 0, y - (h - 1 - radius))
-    inside = radius - math.hypot(dx, dy)
+    inside = rounded_inside(x, y, 540, 130, 14)
     if inside <= 0:
         return 0, 0, 0, 0
     if inside < 2.5:
