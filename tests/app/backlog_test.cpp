@@ -237,6 +237,34 @@ TEST(Backlog, ScrollModeStacksThePagesAndTheLayerTagsScrollIt) {
     EXPECT_PRED2(isColour, rgb(r.shots.at(21), column(0), pageRow(0, 0)), kBlue);
 }
 
+// A page written while scroll mode shows the full backlog drops the oldest page: the shown
+// range moves down with the pages it names and the view stays on the same pages.
+TEST(Backlog, APageWrittenWhileScrollModeShowsAFullBacklogKeepsTheViewOnItsPages) {
+    TempDir game;
+    std::string pages;
+    for (int i = 0; i < 101; ++i)
+        pages += "■[rp]";
+    game.write("system.ini", kSystemIni);
+    game.write(
+        "main.iet",
+        kBackground + "[chgmsg id=\"message0\"][font " + kBox + " color=\"FF0000\"]\n" + pages +
+            "\n[backloglayer id=\"view\" bind=\"1\"][flip]@\n"
+            "[backloglayer get_displayed_page_min=\"min1\" get_displayed_page_max=\"max1\"]"
+            "■■[rp][var name=\"n\" system=\"get_backlog_size\"]"
+            "[backloglayer get_displayed_page_min=\"min2\" get_displayed_page_max=\"max2\"]@\n"
+            "[backloglayer get_displayed_page_max=\"max3\"][var name=\"after\" data=\"1\"]\n");
+    const CShots r = shoot(game, {6}, "4 click 100 100\n7 click 100 100\n");
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    const std::string& out = r.run.out;
+    ASSERT_THAT(out, HasSubstr("\nafter=1\n"));
+    EXPECT_EQ(dumped(out, "n"), 101);
+    EXPECT_EQ(dumped(out, "max1"), 100);
+    EXPECT_EQ(dumped(out, "min2"), dumped(out, "min1") - 1);
+    EXPECT_EQ(dumped(out, "max2"), 99);
+    // The new page went below the view: the next pass still shows the same pages.
+    EXPECT_EQ(dumped(out, "max3"), 99);
+}
+
 TEST(Backlog, AnRpAttributeOverridesTheWritingSwitch) {
     TempDir game;
     game.write("system.ini", kSystemIni);
