@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/backlog_host.h"
 #include "engine/velmira.h"
 #include "text/message_tags.h"
 
@@ -16,6 +17,9 @@ public:
     void enqueueTag(CScriptBlock tag) override { engine_.enqueueTag(std::move(tag)); }
     std::int32_t randomDraw() override { return engine_.random_.draw(); }
     bool isSkipping() override { return engine_.isSkipping(); }
+    void writeBacklog(const CScriptBlock& rpTag, const CMessageLayer& layer) override {
+        writeBacklogPage(rpTag, layer, *engine_.backlogHost_);
+    }
 
 private:
     CVelmira& engine_;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "display/tween_tags.h"
+#include "engine/backlog_host.h"
 #include "engine/message_host.h"
 #include "engine/tween_host.h"
 #include "engine/velmira.h"
@@ -40,6 +41,10 @@ void CVelmira::buildTagTable() {
     auto plainText = [this, &make](void (*handler)(const CScriptBlock&, IMessageTagHost&)) {
         return make(
             [this, handler](const CScriptBlock& tag, bool) { handler(tag, *messageHost_); });
+    };
+    auto backlogHandler = [this, &make](void (*handler)(const CScriptBlock&, IBacklogTagHost&)) {
+        return make(
+            [this, handler](const CScriptBlock& tag, bool) { handler(tag, *backlogHost_); });
     };
     const auto standIn = standInHandler();
     const auto nothing = make([](const CScriptBlock&, bool) {});
@@ -80,6 +85,9 @@ void CVelmira::buildTagTable() {
         {"scetween", plainText(scetweenTag)},
         {"chgmsg", plainText(chgmsgTag)},
         {"/chgmsg", plainText(chgmsgEndTag)},
+        {"backloglayer", backlogHandler(backloglayerTag)},
+        {"writebacklog", backlogHandler(writebacklogTag)},
+        {"backlog", backlogHandler(backlogTag)},
         {"automode", plain(&CVelmira::tagAutomode)},
         {"skip", plain(&CVelmira::tagSkip)},
         {"alreadyread", plain(&CVelmira::tagAlreadyRead)},

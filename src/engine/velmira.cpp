@@ -6,6 +6,7 @@
 #include "common/charset.h"
 #include "common/int32.h"
 #include "display/velmira_layer.h"
+#include "engine/backlog_host.h"
 #include "engine/layer_filters.h"
 #include "engine/layer_pointer.h"
 #include "engine/message_host.h"
@@ -57,6 +58,10 @@ CVelmira::CVelmira(Services services)
     makeStage(services.window);
     tweenHost_ = std::make_unique<CTweenHost>(*this);
     makeMessageLayers();
+    backlogHost_ = std::make_unique<CBacklogHost>(*this);
+    varHost_.engineQuery = [this](std::string_view system, const CScriptBlock& tag) {
+        return backlogHost_->runQuery(system, tag);
+    };
     buildTagTable();
 }
 
@@ -135,6 +140,7 @@ bool CVelmira::start(bool reset) {
     debugSkipTarget_ = 0;
     rclickRequest_ = hideRequest_ = backlogRequest_ = false;
     messageLayers_->clear();
+    backlogHost_->resetSettings();
     keyConfig_.reset();
     macroFiles_ = {"macro.iet"};
     caret_ = CCaret(boot, 0);
@@ -294,12 +300,17 @@ bool CVelmira::runStateStep(bool& waited) {
                 messageLayers_->setHidden(false);
             }
             return false;
-        case kBacklog:
+        case kBacklog: {
+            // The press that closes the backlog ends its frame, like the end of hide mode.
             if (keyConfig_.isTriggered(action::kCloseBacklog)) {
-                restoreState();
-                messageLayers_->setHidden(false);
+                backlogHost_->close();
+                return false;
             }
+            const bool older = keyConfig_.isTriggered(action::kBacklogUp);
+            const bool newer = keyConfig_.isTriggered(action::kBacklogDown);
+            if ((older || newer) && backlogHost_->step(older, newer)) backlogHost_->close();
             return false;
+        }
         case kVideo:
             // No video plays yet: the video no longer exists.
             restoreState();
@@ -396,11 +407,11 @@ bool CVelmira::modeStep() {
         messageLayers_->setHidden(true);
         return true;
     }
-    if (!rclickActive_ && backlogAllowed_ &&
+    if (!rclickActive_ && backlogHost_->backlogSettings().allowed &&
         (backlogRequest_ || keyConfig_.isTriggered(action::kBacklog))) {
         backlogRequest_ = false;
-        // No backlog exists yet, so it has no page to open.
-        return false;
+        // Without a page (or the backlog's message layer) nothing opens.
+        if (backlogHost_->open()) return true;
     }
     if (keyConfig_.isTriggered(action::kAutomodeOn)) {
         setAutomode(true, false);

@@ -158,9 +158,17 @@ public:
     }
 
 private:
-    class CEngineVarTagHost : public CSystemVarTagHost {};
+    // The engine queries of `var` that exist so far (the backlog's).
+    class CEngineVarTagHost : public CSystemVarTagHost {
+    public:
+        std::function<bool(std::string_view, const CScriptBlock&)> engineQuery;
+        bool runEngineQuery(std::string_view system, const CScriptBlock& tag) override {
+            return engineQuery && engineQuery(system, tag);
+        }
+    };
     class CTweenHost;
     class CMessageHost;
+    class CBacklogHost;
 
     void buildTagTable();
     void makeStage(IWindow* window);
@@ -249,6 +257,8 @@ private:
     // other.
     std::unique_ptr<CMessageLayers> messageLayers_;
     std::unique_ptr<CMessageHost> messageHost_;
+    // The backlog, its switches and its tags' view of the engine.
+    std::unique_ptr<CBacklogHost> backlogHost_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
     CLayerHistory layerHistory_;
@@ -286,7 +296,6 @@ private:
     bool backlogRequest_ = false;
     bool hideAllowed_ = true;
     std::vector<std::string> hiddenLayers_;
-    bool backlogAllowed_ = true;
     bool alreadyReadTracking_ = false;
     std::int32_t alreadyReadPublished_ = 0;
     std::int32_t debugSkipTarget_ = 0;

@@ -125,10 +125,10 @@ void rtTag(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) {
     record(layer, tag, replaying);
 }
 
-void rpTag(const CScriptBlock&, bool replaying, IMessageTagHost& host) {
+void rpTag(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) {
     CMessageLayer& layer = currentLayer(host);
     if (!replaying) {
-        // (The page goes to the backlog here once the backlog exists.)
+        host.writeBacklog(tag, layer);
         layer.pageHistory.clear();
         layer.pageStartFonts = layer.fontStack;
     }

@@ -6,6 +6,7 @@
 namespace velmira {
 
 class CMessageLayers;
+struct CMessageLayer;
 class CScriptBlock;
 class ITagLog;
 class CVariables;
@@ -38,6 +39,9 @@ public:
     // A draw of the engine's random generator.
     virtual std::int32_t randomDraw() = 0;
     virtual bool isSkipping() = 0;
+    // `rp` ends the page of `layer`: the backlog keeps it when the tag and the engine's
+    // switches say so.
+    virtual void writeBacklog(const CScriptBlock& /*rpTag*/, const CMessageLayer& /*layer*/) {}
 };
 
 // The handlers. `replaying` is true while a saved page is rebuilt: the tags are then not
