@@ -16,6 +16,8 @@ public:
     void enqueueTag(CScriptBlock tag) override { engine_.enqueueTag(std::move(tag)); }
     std::int32_t randomDraw() override { return engine_.random_.draw(); }
     bool isSkipping() override { return engine_.isSkipping(); }
+    std::string currentScenarioFile() override { return engine_.caret_.file; }
+    void runLinkRecord(const CScriptBlock& record) override { engine_.runEventRecord(record); }
 
 private:
     CVelmira& engine_;

@@ -158,7 +158,15 @@ public:
     }
 
 private:
-    class CEngineVarTagHost : public CSystemVarTagHost {};
+    // The engine queries of the `var` tag (var_engine_queries.cpp).
+    class CEngineVarTagHost : public CSystemVarTagHost {
+    public:
+        explicit CEngineVarTagHost(CVelmira& engine) : engine_(engine) {}
+        bool runEngineQuery(std::string_view system, const CScriptBlock& tag) override;
+
+    private:
+        CVelmira& engine_;
+    };
     class CTweenHost;
     class CMessageHost;
 
@@ -171,6 +179,8 @@ private:
     bool runStateStep(bool& waited);
     bool waitingStep();
     bool modeStep();
+    // The block that runs next (queued first, else the file's) is an `rp`.
+    bool nextBlockIsPageEnd();
     void trackAlreadyRead(const std::string& file, std::int32_t index, const CScriptBlock& block);
     void reloadScenarios();
     bool saveStandIn(const char* what);

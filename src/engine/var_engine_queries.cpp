@@ -1,0 +1,13 @@
+// The `var` commands that ask the running engine about itself.
+
+#include "engine/message_host.h"
+#include "engine/velmira.h"
+#include "text/message_queries.h"
+
+namespace velmira {
+
+bool CVelmira::CEngineVarTagHost::runEngineQuery(std::string_view system, const CScriptBlock& tag) {
+    return runMessageQuery(system, tag, *engine_.messageHost_);
+}
+
+}  // namespace velmira
