@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -127,31 +128,46 @@ TEST(MessageTags, SceoutPlaysTheHideListAndSceinTheShowList) {
     EXPECT_THAT(r.run.out, HasSubstr("\ndone=1\n"));
 }
 
-// Two layers, "a" at the top and "b" below it; the space key hides, Enter shows again.
+// Two layers, "a" at the top and "b" below it; the space key hides (frame 5), Enter shows
+// again (frame 20).
 TEST(MessageTags, TheHideModeHidesTheLayersOfItsListOrAllOfThem) {
+    const std::string fadeOut =
+        "[scetween mode=\"add\" type=\"hide\" param=\"alpha\" diff=\"-255\" time=\"200\"]";
     const struct {
         const char* what;
-        std::string hideTag;
+        std::string hideTag, aTags;
         bool aHidden, bHidden;
+        bool aFading;  // half way through its "hide" list at frame 8
     } cases[] = {
-        {"no list hides every layer", "", true, true},
-        {"the list names the layers", "[hide allow=\"1\" window=\"a\"]", true, false},
+        {"no list hides every layer", "", "", true, true, false},
+        {"the list names the layers", "[hide allow=\"1\" window=\"a\"]", "", true, false, false},
+        {"a layer plays its hide list before it goes", "[hide allow=\"1\" window=\"a\"]", fadeOut,
+         true, false, true},
     };
     for (const auto& c : cases) {
         TempDir game;
-        writeGame(game, kBackground + c.hideTag + messageLayer("a", 10, 180, 40) + "■" +
+        writeGame(game, kBackground + c.hideTag + messageLayer("a", 10, 180, 40) + c.aTags + "■" +
                             messageLayer("b", 60, 180, 40) + "■@\n[stop]\n");
-        const CShots r = shoot(game, {3, 10, 20}, {},
-                               "5 key 32 down\n6 key 32 up\n15 key 13 down\n16 key 13 up\n");
+        const CShots r = shoot(game, {3, 8, 18, 25}, {},
+                               "5 key 32 down\n6 key 32 up\n20 key 13 down\n21 key 13 up\n");
         ASSERT_EQ(r.run.status, 0) << c.what << "\n" << r.run.err;
         const int a = lineMiddle(0, 10), b = lineMiddle(0, 60);
         EXPECT_PRED2(isColour, rgb(r.shots[0], charMiddle(0), a), kRed) << c.what;
-        EXPECT_PRED2(isColour, rgb(r.shots[1], charMiddle(0), a), c.aHidden ? kBlue : kRed)
+        const std::uint32_t fading = rgb(r.shots[1], charMiddle(0), a) >> 16;
+        if (c.aFading) {
+            EXPECT_GT(fading, 0x20u) << c.what;
+            EXPECT_LT(fading, 0xE0u) << c.what;
+        } else {
+            EXPECT_PRED2(isColour, rgb(r.shots[1], charMiddle(0), a), c.aHidden ? kBlue : kRed)
+                << c.what;
+        }
+        EXPECT_PRED2(isColour, rgb(r.shots[2], charMiddle(0), a), c.aHidden ? kBlue : kRed)
             << c.what;
-        EXPECT_PRED2(isColour, rgb(r.shots[1], charMiddle(0), b), c.bHidden ? kBlue : kRed)
+        EXPECT_PRED2(isColour, rgb(r.shots[2], charMiddle(0), b), c.bHidden ? kBlue : kRed)
             << c.what;
-        EXPECT_PRED2(isColour, rgb(r.shots[2], charMiddle(0), a), kRed) << c.what;
-        EXPECT_PRED2(isColour, rgb(r.shots[2], charMiddle(0), b), kRed) << c.what;
+        // Back, and whole again after a hide list.
+        EXPECT_PRED2(isColour, rgb(r.shots[3], charMiddle(0), a), kRed) << c.what;
+        EXPECT_PRED2(isColour, rgb(r.shots[3], charMiddle(0), b), kRed) << c.what;
     }
 }
 
