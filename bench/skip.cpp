@@ -1,6 +1,8 @@
-// Skip throughput: a generated scenario of 10,000 pages of text and click waits, run by the
-// engine with command skip on, against a plain walk over the same parsed blocks (what the
-// executor must at least do: copy each block it runs). Figures: pages per second.
+// Skip throughput: a generated scenario of 10,000 pages of two lines of text, each line ending
+// in a click wait and each page in a page end, run by the engine with command skip on: the
+// text is laid out on the real message layer in an installed face. Baseline: a plain walk over
+// the same parsed blocks (what the executor must at least do: copy each block it runs).
+// Figures: pages per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,7 +29,9 @@ std::string scenarioText() {
     for (int i = 0; i < kPages; ++i) {
         text += "[print data=\"Page ";
         text += std::to_string(i);
-        text += " of the benchmark story, a line of ordinary length.\"]@\n";
+        text +=
+            ", the first line of the benchmark story.\"]@[rt]"
+            "[print data=\"And its second line, of ordinary length as well.\"]@[rp]\n";
     }
     return text;
 }
@@ -95,6 +99,11 @@ void BM_CommandSkip(benchmark::State& state) {
         while (engine.state() != 14) {
             engine.update(now);
             now += 16;
+        }
+        // The text went through a message layer, not around it.
+        if (!engine.messageLayers().current()) {
+            state.SkipWithError("no message layer was made");
+            break;
         }
     }
     setClock(nullptr);

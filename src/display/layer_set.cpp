@@ -434,6 +434,23 @@ void CLayerSet::setChild(std::string_view path, std::shared_ptr<ILayer> layer) {
     if (groupTarget_) groupDirty_ |= 2;
 }
 
+void CLayerSet::setChildAtOnce(std::string_view path, std::shared_ptr<ILayer> layer) {
+    if (mode_ == kModeLeaf) return;
+    setChild(path, layer);
+    if (frontChildren_ == editChildren_) return;
+    std::string_view head, rest;
+    ChildMap& front = children_[frontChildren_];
+    if (splitPath(path, head, rest)) {
+        const auto it = front.find(std::string(head));
+        auto* set = it == front.end() ? nullptr : dynamic_cast<CLayerSet*>(it->second.get());
+        if (set && set->mode() == kModeGroup) set->setChildAtOnce(rest, std::move(layer));
+    } else if (layer) {
+        front[std::string(head)] = std::move(layer);
+    } else {
+        front.erase(std::string(head));
+    }
+}
+
 void CLayerSet::commit() {
     for (const auto& [name, layer] : children_[editChildren_]) {
         if (auto* set = dynamic_cast<CLayerSet*>(layer.get())) set->commit();

@@ -130,6 +130,9 @@ public:
     // Stores layer under the dotted path in the edit state, making missing groups on the
     // way; an empty layer deletes. A path through a leaf changes nothing.
     virtual void setChild(std::string_view path, std::shared_ptr<ILayer> layer);
+    // The same, shown at once: the front child map changes too (a layer that moves between
+    // the tree and a text layer must never be drawn in both places).
+    void setChildAtOnce(std::string_view path, std::shared_ptr<ILayer> layer);
     virtual void setEncoding(int encoding) { encoding_ = encoding; }
     virtual void extendBoundsBack(TRectF& rect, const CMatrix2D& matrix, bool skipOwnTransform);
     virtual void appendQuadBack(CQuadList& list, const CMatrix2D& matrix, bool skipOwnTransform);

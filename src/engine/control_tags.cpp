@@ -6,6 +6,7 @@
 
 #include "common/charset.h"
 #include "common/int32.h"
+#include "engine/message_host.h"
 #include "engine/velmira.h"
 #include "script/scenario.h"
 
@@ -72,8 +73,8 @@ void CVelmira::tagTag(const CScriptBlock& tag, bool skipFilter) {
     execTag(built, skipFilter);
 }
 
-void CVelmira::tagStop(const CScriptBlock&) {
-    messageLayers_->endOfText(isSkipping());
+void CVelmira::tagStop(const CScriptBlock& tag) {
+    endOfTextTag(tag, *messageHost_);
     if (caret_.state != kLoading) {
         caret_.previousState = caret_.state;
         caret_.state = kStopped;
@@ -100,8 +101,15 @@ void CVelmira::tagExit(const CScriptBlock&) {
     setState(kExit);
 }
 
-void CVelmira::tagClickWait(const CScriptBlock&) {
-    messageLayers_->endOfText(isSkipping());
+bool CVelmira::nextBlockIsPageEnd() {
+    if (!caret_.queue.empty()) return caret_.queue.front().name == "rp";
+    const CScriptBlocks* blocks = loader_.blocks(caret_.file);
+    return blocks && caret_.index >= 0 && static_cast<std::size_t>(caret_.index) < blocks->size() &&
+           (*blocks)[static_cast<std::size_t>(caret_.index)].name == "rp";
+}
+
+void CVelmira::tagClickWait(const CScriptBlock& tag) {
+    endOfTextTag(tag, *messageHost_);
     setState(kClickWait);
 }
 

@@ -215,9 +215,15 @@ void CVelmira::tagLyprop(const CScriptBlock& tag, bool skipFilter) {
         if (id == "!") {
             node = stage_->root();
         } else {
-            // A leading '~' names a message layer; none is registered yet, so such an id
-            // is not found either.
-            logTag(1, tag, engineText(kLayerNotFound));
+            // A leading '~' names a registered message layer.
+            CMessageLayer* message =
+                id.size() > 1 && id[0] == '~' ? messageLayers_->find(id.substr(1)) : nullptr;
+            if (!message) {
+                logTag(1, tag, engineText(kLayerNotFound));
+                return;
+            }
+            applyLayerTagProperties(*message->layer, tag);
+            if (!skipFilter) layerHistory_.recordLayerTag(tag, {}, true);
             return;
         }
     }

@@ -20,6 +20,8 @@ public:
     void writeBacklog(const CScriptBlock& rpTag, const CMessageLayer& layer) override {
         writeBacklogPage(rpTag, layer, *engine_.backlogHost_);
     }
+    std::string currentScenarioFile() override { return engine_.caret_.file; }
+    void runLinkRecord(const CScriptBlock& record) override { engine_.runEventRecord(record); }
 
 private:
     CVelmira& engine_;

@@ -43,6 +43,7 @@ CVelmira::CVelmira(Services services)
       input_(services.inputDevice ? *services.inputDevice : *ownDevice_),
       keyConfig_(input_),
       cursor_(*cursorControl_),
+      varHost_(*this),
       varTag_(variables_, log_, random_, &varHost_),
       urlOpener_(openWebAddress) {
     log_.setSink(std::move(services.logSink));
@@ -59,9 +60,6 @@ CVelmira::CVelmira(Services services)
     tweenHost_ = std::make_unique<CTweenHost>(*this);
     makeMessageLayers();
     backlogHost_ = std::make_unique<CBacklogHost>(*this);
-    varHost_.engineQuery = [this](std::string_view system, const CScriptBlock& tag) {
-        return backlogHost_->runQuery(system, tag);
-    };
     buildTagTable();
 }
 
@@ -99,6 +97,7 @@ void CVelmira::makeMessageLayers() {
     services.random = [this](std::uint32_t bound) {
         return static_cast<std::uint32_t>(random_.draw()) % bound;
     };
+    services.root = [this] { return stage_->root().get(); };
     messageLayers_ = std::make_unique<CMessageLayers>(std::move(services));
     messageHost_ = std::make_unique<CMessageHost>(*this);
 }
@@ -298,6 +297,8 @@ bool CVelmira::runStateStep(bool& waited) {
             if (keyConfig_.isTriggered(action::kEndHide)) {
                 restoreState();
                 messageLayers_->setHidden(false);
+            } else {
+                messageLayers_->updateHidden();
             }
             return false;
         case kBacklog: {
@@ -404,7 +405,7 @@ bool CVelmira::modeStep() {
     if (!rclickActive_ && hideAllowed_ && (hideRequest_ || keyConfig_.isTriggered(action::kHide))) {
         hideRequest_ = false;
         setState(kHidden);
-        messageLayers_->setHidden(true);
+        messageLayers_->setHidden(true, hiddenLayers_);
         return true;
     }
     if (!rclickActive_ && backlogHost_->backlogSettings().allowed &&
@@ -463,10 +464,11 @@ void CVelmira::setState(std::int32_t state) {
             // (Lua onClickWaitOut when leaving a click wait.)
             caret_.waitUntil = 0;
             caret_.clearWaitFlags();
-            // (The click-wait glyph is hidden here.)
+            messageLayers_->hideGlyph();
             break;
         case kClickWait:
             // (Lua onClickWaitIn.)
+            messageLayers_->showGlyph(nextBlockIsPageEnd());
             if (!isSkipping()) saveStandIn(autosaveMode_ == 2 ? "autosave.dat" : "");
             break;
         case kStopped:
@@ -549,7 +551,7 @@ bool CVelmira::jumpTo(const std::string& label, const std::string& file) {
     }
     caret_.file = name;
     caret_.index = index;
-    // (The click-wait glyph is hidden here.)
+    messageLayers_->hideGlyph();
     return false;
 }
 

@@ -158,13 +158,14 @@ public:
     }
 
 private:
-    // The engine queries of `var` that exist so far (the backlog's).
+    // The engine queries of the `var` tag (var_engine_queries.cpp).
     class CEngineVarTagHost : public CSystemVarTagHost {
     public:
-        std::function<bool(std::string_view, const CScriptBlock&)> engineQuery;
-        bool runEngineQuery(std::string_view system, const CScriptBlock& tag) override {
-            return engineQuery && engineQuery(system, tag);
-        }
+        explicit CEngineVarTagHost(CVelmira& engine) : engine_(engine) {}
+        bool runEngineQuery(std::string_view system, const CScriptBlock& tag) override;
+
+    private:
+        CVelmira& engine_;
     };
     class CTweenHost;
     class CMessageHost;
@@ -179,6 +180,8 @@ private:
     bool runStateStep(bool& waited);
     bool waitingStep();
     bool modeStep();
+    // The block that runs next (queued first, else the file's) is an `rp`.
+    bool nextBlockIsPageEnd();
     void trackAlreadyRead(const std::string& file, std::int32_t index, const CScriptBlock& block);
     void reloadScenarios();
     bool saveStandIn(const char* what);

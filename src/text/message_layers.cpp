@@ -1,7 +1,9 @@
 #include "text/message_layers.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "display/velmira_layer.h"
 #include "text/font_renderer.h"
 
 namespace velmira {
@@ -32,7 +34,11 @@ CMessageLayer& CMessageLayers::obtain(const std::string& name) {
     record.fontStack = {defaultFont_};
     record.pageStartFonts = record.fontStack;
     applyFont(record);
-    if (hidden_) record.layer->setVisible(false);
+    if (hidden_ && (hideNames_.empty() ||
+                    std::find(hideNames_.begin(), hideNames_.end(), name) != hideNames_.end())) {
+        record.layer->setVisible(false);
+        hiddenByMode_.push_back(name);
+    }
     if (services_.drawn) (*services_.drawn)[name] = record.layer;
     return record;
 }
@@ -86,25 +92,96 @@ void CMessageLayers::startAppearance(bool instant) {
         layer->layer->runTweens(instant ? CTextLayer::CTweenList() : layer->in, true);
 }
 
-void CMessageLayers::setHidden(bool hidden) {
-    hidden_ = hidden;
-    for (auto& [name, layer] : layers_) {
+void CMessageLayers::setHidden(bool hidden, const std::vector<std::string>& names) {
+    if (hidden) {
+        if (hidden_) return;
+        hidden_ = true;
+        hideNames_ = names;
+        hiddenByMode_.clear();
+        for (auto& [name, layer] : layers_) {
+            if (!names.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                continue;
+            hiddenByMode_.push_back(name);
+            layer.layer->finishTweens();
+            // The "hide" list plays first; the layer goes when it has played.
+            if (layer.hide.empty())
+                layer.layer->setVisible(false);
+            else
+                layer.layer->runTweens(layer.hide, false);
+        }
+        return;
+    }
+    if (!hidden_) return;
+    hidden_ = false;
+    hideNames_.clear();
+    for (const std::string& name : hiddenByMode_) {
+        CMessageLayer* layer = find(name);
+        if (!layer) continue;
+        layer->layer->restoreCharacters();
         // A layer hidden by its own property stays hidden when the mode ends.
-        const bool visible = !hidden && (layer.fontStack.empty() || layer.fontStack.back().visible);
-        layer.layer->setVisible(visible);
+        if (!layer->fontStack.empty() && !layer->fontStack.back().visible) continue;
+        layer->layer->setVisible(true);
+        if (!layer->show.empty()) layer->layer->runTweens(layer->show, false);
+    }
+    hiddenByMode_.clear();
+}
+
+void CMessageLayers::updateHidden() {
+    if (!hidden_) return;
+    for (const std::string& name : hiddenByMode_) {
+        CMessageLayer* layer = find(name);
+        if (layer && layer->layer->visible() && layer->layer->isTextComplete())
+            layer->layer->setVisible(false);
     }
 }
 
+void CMessageLayers::setLayered(const std::string& name, bool layered) {
+    CMessageLayer& record = obtain(name);
+    CVelmiraLayer* root = services_.root ? services_.root() : nullptr;
+    if (!root) return;
+    if (layered && !record.node) {
+        record.node = std::make_shared<CVelmiraLayer>(record.layer, services_.encoding);
+        // Tags change what is on screen at once, as they do for the layer above the tree.
+        record.node->setSinglePage(true);
+        if (services_.drawn) services_.drawn->erase(name);
+        root->setChildAtOnce(name, record.node);
+    } else if (!layered && record.node) {
+        if (root->child(name) == record.node) root->setChildAtOnce(name, nullptr);
+        record.node.reset();
+        if (services_.drawn) (*services_.drawn)[name] = record.layer;
+    }
+}
+
+void CMessageLayers::showGlyph(bool pageEnd) {
+    CMessageLayer* layer = current();
+    CVelmiraLayer* root = services_.root ? services_.root() : nullptr;
+    if (layer && root) shownGlyph_.show(*layer, *root, pageEnd);
+}
+
+void CMessageLayers::hideGlyph() {
+    CVelmiraLayer* root = services_.root ? services_.root() : nullptr;
+    if (root)
+        shownGlyph_.hide(*root);
+    else
+        shownGlyph_.forget();
+}
+
 void CMessageLayers::clear() {
+    hideGlyph();
+    CVelmiraLayer* root = services_.root ? services_.root() : nullptr;
     for (auto& [name, layer] : layers_) {
         layer.layer->clearText();
         if (services_.drawn) services_.drawn->erase(name);
+        if (layer.node && root && root->child(name) == layer.node)
+            root->setChildAtOnce(name, nullptr);
     }
     layers_.clear();
     currentName_.clear();
     nameStack_.clear();
     ruby_ = CRuby();
     hidden_ = false;
+    hideNames_.clear();
+    hiddenByMode_.clear();
     indicatorOn_ = false;
 }
 

@@ -4,10 +4,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "script/script_block.h"
+#include "text/click_glyph.h"
 #include "text/font_property.h"
 #include "text/linkable_text_layer.h"
 
@@ -20,6 +22,7 @@ class CTweenRegistry;
 class IGraphicsRenderer;
 class ILayer;
 class IScenarioLog;
+class CVelmiraLayer;
 
 // A message layer and what the engine keeps beside it: its own font renderer, the font stack
 // (the top is the layer's property) and the stack as it stood when the page began, the tags
@@ -33,6 +36,16 @@ struct CMessageLayer {
     // Given to characters as they appear, to the page's characters when a page ends, and run
     // on the whole page when the layer is shown and hidden.
     CTextLayer::CTweenList in, out, show, hide;
+    // The latest `prohibit` tag, and the latest `indent` or `wordparts` tag, with the copies
+    // a page end takes as the settings in force when the next page began.
+    std::optional<CScriptBlock> prohibit, wording;
+    std::optional<CScriptBlock> pageStartProhibit, pageStartWording;
+    // The click-wait glyph.
+    CGlyphInfo glyph;
+    // Set while the layer stands in the display tree (under its name) instead of above it.
+    std::shared_ptr<CVelmiraLayer> node;
+    // A `link` tag is open (even one of a type that begins no link), for `/link`.
+    bool linkTag = false;
 };
 
 // The engine's message layers by name, the current one and the names `chgmsg` stacked, the
@@ -54,6 +67,8 @@ public:
         int encoding = 0;
         // A uniform number below its bound, for shuffled tween delays.
         std::function<std::uint32_t(std::uint32_t bound)> random;
+        // The root of the display tree, where layered message layers and glyphs stand.
+        std::function<CVelmiraLayer*()> root;
     };
 
     // The ruby of `ruby` … `/ruby`: the base text collected so far and the ruby text.
@@ -61,6 +76,9 @@ public:
         bool on = false;
         std::string base;
         std::string text;
+        // The block did not fit and its `/ruby` waits in the queue behind a click wait and a
+        // page end: the ruby is not left open by the author.
+        bool carried = false;
     };
 
     explicit CMessageLayers(Services services);
@@ -104,9 +122,21 @@ public:
     // A text wait starts: the current layer's characters added since the last time appear
     // through its "in" list, or at once.
     void startAppearance(bool instant);
-    // The hide mode: every layer drawn above the tree is hidden or shown again.
-    void setHidden(bool hidden);
+    // The hide mode: the layers named in `names` (every layer when it is empty) are hidden;
+    // when the mode ends, the layers it hid are shown again and run their "show" lists.
+    void setHidden(bool hidden, const std::vector<std::string>& names = {});
     bool isHidden() const { return hidden_; }
+    // Every frame of the hide mode: a layer whose "hide" list has played goes out of sight.
+    void updateHidden();
+
+    // Where the layer is drawn (`chgmsg layered`): true puts it into the display tree under
+    // its name, false takes it out and draws it above the tree.
+    void setLayered(const std::string& name, bool layered);
+
+    // The click-wait glyph of the current layer is shown (`pageEnd`: a page end follows the
+    // wait) / hidden again.
+    void showGlyph(bool pageEnd);
+    void hideGlyph();
     // The automode indicator of the current layer: whether one is set and its layer.
     void setAutomodeIndicator(bool enabled, std::string layer) {
         indicatorEnabled_ = enabled;
@@ -127,6 +157,9 @@ private:
     CRuby ruby_;
     std::map<std::string, CTextLayer::CTweenList> backlogTweens_;
     bool hidden_ = false;
+    std::vector<std::string> hideNames_;
+    std::vector<std::string> hiddenByMode_;
+    CShownGlyph shownGlyph_;
     bool indicatorEnabled_ = false;
     bool indicatorOn_ = false;
     std::string indicatorLayer_;

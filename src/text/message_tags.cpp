@@ -15,12 +15,8 @@
 
 namespace velmira {
 
-namespace {
+namespace message_tag_parts {
 
-using namespace message_messages;
-using CTweenInfo = CTextLayer::CTweenInfo;
-
-// A fixed message with `text` (scenario charset) in place of its "%s".
 std::string withText(const char* utf8, std::string_view text) {
     std::string message = fixedTextInProcessCharset(utf8);
     const std::size_t at = message.find("%s");
@@ -32,13 +28,6 @@ bool isOn(const CScriptBlock& tag, std::string_view key) {
     return tag.hasAttribute(key) && tag.attribute(key) != "0";
 }
 
-void announce(const CScriptBlock& tag, IMessageTagHost& host) {
-    const std::string& name = host.messageLayers().currentName();
-    host.variables().setString("s.current_message_layer", name);
-    host.tagLog().logTag(3, tag, withText(kLayerChanged, name));
-}
-
-// The current layer; text that arrives before any `chgmsg` makes the first one.
 CMessageLayer& currentLayer(IMessageTagHost& host) {
     CMessageLayers& layers = host.messageLayers();
     if (CMessageLayer* layer = layers.current()) return *layer;
@@ -49,6 +38,20 @@ CMessageLayer& currentLayer(IMessageTagHost& host) {
 
 void record(CMessageLayer& layer, const CScriptBlock& tag, bool replaying) {
     if (!replaying) layer.pageHistory.push_back(tag);
+}
+
+}  // namespace message_tag_parts
+
+namespace {
+
+using namespace message_messages;
+using namespace message_tag_parts;
+using CTweenInfo = CTextLayer::CTweenInfo;
+
+void announce(const CScriptBlock& tag, IMessageTagHost& host) {
+    const std::string& name = host.messageLayers().currentName();
+    host.variables().setString("s.current_message_layer", name);
+    host.tagLog().logTag(3, tag, withText(kLayerChanged, name));
 }
 
 // Lays `text` (with its ruby) out on the current layer and reports what did not fit. On a
@@ -97,6 +100,51 @@ std::pair<int, bool> tweenedProperty(const std::string& param) {
     return {CTweenInfo::kNone, false};
 }
 
+// Places the collected ruby base with its ruby as one block; false while the block waits
+// for the next page (ruby stays on).
+bool placeRuby(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) {
+    CMessageLayers::CRuby& ruby = host.messageLayers().ruby();
+    CMessageLayer& layer = currentLayer(host);
+    CTextLayer::CAddResult result;
+    if (addToPage(tag, layer, ruby.base, ruby.text, host, result)) {
+        // Ruby stays on: the same `/ruby` places the block on the next page.
+        ruby.carried = true;
+        CScriptBlock next("/ruby", tag.line);
+        next.source = tag.source;
+        queueNextPage(tag, std::move(next), host);
+        return false;
+    }
+    const bool placed = !result.full && result.dropped.empty();
+    if (placed && !replaying) {
+        layer.pageHistory.emplace_back("ruby", "text", ruby.text, tag.line);
+        layer.pageHistory.emplace_back("print", "data", ruby.base, tag.line);
+        layer.pageHistory.emplace_back("/ruby", tag.line);
+    }
+    ruby = CMessageLayers::CRuby();
+    return true;
+}
+
+// A ruby the author left open when the text stops is closed there, so its text is shown.
+void closeOpenRuby(const CScriptBlock& tag, IMessageTagHost& host) {
+    CMessageLayers::CRuby& ruby = host.messageLayers().ruby();
+    if (!ruby.on || ruby.carried) return;
+    host.tagLog().logTag(2, tag, withText(kRubyOpenAtTextEnd, ruby.base));
+    placeRuby(tag, false, host);
+}
+
+// What a page end finds still open: a ruby is closed with its text, a link ends (its page
+// goes), and a font left on the stack is noted (it stays in force on the next page).
+void closeOpenSpans(const CScriptBlock& tag, CMessageLayer& layer, IMessageTagHost& host) {
+    closeOpenRuby(tag, host);
+    if (layer.linkTag) {
+        host.tagLog().logTag(2, tag, fixedTextInProcessCharset(kLinkOpenAtPageEnd));
+        layer.layer->endLink();
+        layer.linkTag = false;
+    }
+    if (layer.fontStack.size() > layer.pageStartFonts.size())
+        host.tagLog().logTag(3, tag, fixedTextInProcessCharset(kFontOpenAtPageEnd));
+}
+
 }  // namespace
 
 void printTag(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) {
@@ -128,9 +176,12 @@ void rtTag(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) {
 void rpTag(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) {
     CMessageLayer& layer = currentLayer(host);
     if (!replaying) {
+        closeOpenSpans(tag, layer, host);
         host.writeBacklog(tag, layer);
         layer.pageHistory.clear();
         layer.pageStartFonts = layer.fontStack;
+        if (layer.prohibit) layer.pageStartProhibit = layer.prohibit;
+        if (layer.wording) layer.pageStartWording = layer.wording;
     }
     if (host.isSkipping())
         layer.layer->clearText();
@@ -188,20 +239,8 @@ void rubyEndTag(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) 
         host.tagLog().logTag(1, tag, fixedTextInProcessCharset(kNoRubyPair));
         return;
     }
-    CMessageLayer& layer = currentLayer(host);
-    CTextLayer::CAddResult result;
-    if (addToPage(tag, layer, ruby.base, ruby.text, host, result)) {
-        // Ruby stays on: the same `/ruby` places the block on the next page.
-        queueNextPage(tag, tag, host);
-        return;
-    }
-    const bool placed = !result.full && result.dropped.empty();
-    if (placed && !replaying) {
-        layer.pageHistory.emplace_back("ruby", "text", ruby.text, tag.line);
-        layer.pageHistory.emplace_back("print", "data", ruby.base, tag.line);
-        layer.pageHistory.push_back(tag);
-    }
-    ruby = CMessageLayers::CRuby();
+    ruby.carried = false;
+    placeRuby(tag, replaying, host);
 }
 
 void scetweenTag(const CScriptBlock& tag, IMessageTagHost& host) {
@@ -243,6 +282,8 @@ void chgmsgTag(const CScriptBlock& tag, IMessageTagHost& host) {
     const std::string name =
         tag.hasAttribute("id") ? tag.attribute("id") : std::to_string(host.randomDraw());
     layers.setCurrent(name);
+    // Absent: a layer keeps its place, and a new one is drawn above the tree.
+    if (tag.hasAttribute("layered")) layers.setLayered(name, tag.attribute("layered") != "0");
     announce(tag, host);
 }
 
@@ -256,6 +297,30 @@ void chgmsgEndTag(const CScriptBlock& tag, IMessageTagHost& host) {
     layers.nameStack().pop_back();
     layers.setCurrent(name);
     announce(tag, host);
+}
+
+void endOfTextTag(const CScriptBlock& tag, IMessageTagHost& host) {
+    closeOpenRuby(tag, host);
+    host.messageLayers().endOfText(host.isSkipping());
+}
+
+void sceinTag(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) {
+    CMessageLayer& layer = currentLayer(host);
+    // From the text's resting look, whatever an earlier `sceout` left.
+    layer.layer->restoreCharacters();
+    layer.layer->runTweens(layer.show, false);
+    record(layer, tag, replaying);
+}
+
+void sceoutTag(const CScriptBlock& tag, bool replaying, IMessageTagHost& host) {
+    CMessageLayer& layer = currentLayer(host);
+    layer.layer->finishTweens();
+    layer.layer->runTweens(layer.hide, false);
+    record(layer, tag, replaying);
+}
+
+void glyphTag(const CScriptBlock& tag, IMessageTagHost& host) {
+    currentLayer(host).glyph.applyTag(tag);
 }
 
 }  // namespace velmira

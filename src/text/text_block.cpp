@@ -8,12 +8,24 @@ namespace velmira {
 using COneBlock = CTextLayer::COneBlock;
 using COneChar = CTextLayer::COneChar;
 
+namespace {
+
+// An attached layer stands just past the block's right edge.
+CMatrix2D attachedMatrix(const CMatrix2D& blockMatrix, float blockWidth) {
+    CMatrix2D matrix = blockMatrix;
+    matrix.translate(blockWidth, 0);
+    return matrix;
+}
+
+}  // namespace
+
 int COneBlock::changes() const {
     int bits = CDisplayObject::changes();
     for (const auto& c : base_)
         bits |= c->changes();
     for (const auto& c : ruby_)
         bits |= c->changes();
+    if (attached_) bits |= attached_->changes();
     return bits;
 }
 
@@ -23,6 +35,7 @@ void COneBlock::commitChanges() {
         c->commitChanges();
     for (const auto& c : ruby_)
         c->commitChanges();
+    if (attached_) attached_->commitChanges();
 }
 
 void COneBlock::onUpdate(const CMatrix2D& worldMatrix, float alpha, int) {
@@ -30,6 +43,7 @@ void COneBlock::onUpdate(const CMatrix2D& worldMatrix, float alpha, int) {
         c->update(worldMatrix, alpha);
     for (const auto& c : ruby_)
         c->update(worldMatrix, alpha);
+    if (attached_) attached_->update(attachedMatrix(worldMatrix, width_), alpha);
 }
 
 void COneBlock::onDraw(const CMatrix2D& worldMatrix, float alpha, int) {
@@ -37,6 +51,12 @@ void COneBlock::onDraw(const CMatrix2D& worldMatrix, float alpha, int) {
         c->draw(worldMatrix, alpha);
     for (const auto& c : base_)
         c->draw(worldMatrix, alpha);
+    if (attached_) attached_->draw(attachedMatrix(worldMatrix, width_), alpha);
+}
+
+void COneBlock::setAttached(std::shared_ptr<ILayer> layer) {
+    attached_ = std::move(layer);
+    markChanged(kChangeContent);
 }
 
 void COneBlock::setSize(float width, float height) {
@@ -133,6 +153,10 @@ void CTextLayer::initChar(COneChar& character, std::uint16_t code, bool ruby,
     if (!tile.empty()) {
         character.setGlyph(makeGlyphLayer(tile));
         width = tile.rect.width();
+        character.restAlpha_ = property_.alpha;
+        character.restXScale_ = property_.xScale;
+        character.restYScale_ = property_.yScale;
+        character.restRotate_ = character.glyph()->rotate();
     }
     character.advance_ = width + (ruby ? property_.rubyKerning : property_.kerning);
 }

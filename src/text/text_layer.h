@@ -222,6 +222,10 @@ public:
             float offsetY() const { return offsetY_; }
             void setOffsetX(float v);
             void setOffsetY(float v);
+            // A layer shown just past the block's right edge (the click-wait glyph), offset by
+            // its own left and top; null for none.
+            const std::shared_ptr<ILayer>& attached() const { return attached_; }
+            void setAttached(std::shared_ptr<ILayer> layer);
 
         private:
             friend class COneLine;
@@ -238,6 +242,7 @@ public:
             float penX_ = 0;
             float layoutX_ = 0, layoutY_ = 0;
             float offsetX_ = 0, offsetY_ = 0;
+            std::shared_ptr<ILayer> attached_;
         };
 
         COneLine() = default;
@@ -346,6 +351,16 @@ public:
     virtual void runTweens(const CTweenList& tweens, bool keepMark);
     // Completes every running character tween at once.
     virtual void finishTweens();
+    // Completes the running tweens and brings every character and block of the page back to
+    // its resting look (the values it was made with), so that a "show" list run after a "hide"
+    // list starts from the text as it was rather than from where the hide left it.
+    void restoreCharacters();
+    // Shows `layer` just past the end of the current line: attached after its last block (an
+    // empty block is added first when the line has none). One layer at a time; attaching
+    // another detaches the first.
+    void attachAtLineEnd(std::shared_ptr<ILayer> layer);
+    // Takes the attached layer off its block (nothing when none is attached).
+    void detachAttached();
     virtual std::shared_ptr<COneLine> makeLine();
     // Makes the block of a unit and its ruby, rendering its characters.
     virtual std::shared_ptr<COneBlock> makeBlock(std::string_view text, std::string_view ruby);
@@ -465,6 +480,7 @@ private:
     std::vector<std::shared_ptr<COneLine>> disappearing_;
     std::vector<std::int32_t> clearTweens_;
     std::vector<std::shared_ptr<COneBlock>> carried_;
+    std::weak_ptr<COneBlock> attachedTo_;
 };
 
 // A character: positioned in its block, it shows its glyph layer (when the tile is not empty).
@@ -498,6 +514,8 @@ private:
     int sequence_ = 0;
     std::uint16_t code_ = 0;
     bool ruby_ = false;
+    // The glyph's look when it was made.
+    float restAlpha_ = 1, restXScale_ = 1, restYScale_ = 1, restRotate_ = 0;
     float advance_ = 0;
     std::shared_ptr<ILayer> glyph_;
     COneBlock* block_ = nullptr;

@@ -161,6 +161,32 @@ void CTextLayer::finishTweens() {
         tweens_->finishTween(id);
 }
 
+void CTextLayer::restoreCharacters() {
+    finishTweens();
+    for (const auto& line : lines_) {
+        for (const auto& block : line->blocks()) {
+            block->setOffsetX(0);
+            block->setOffsetY(0);
+            block->setAlpha(1);
+            block->setXScale(1);
+            block->setYScale(1);
+            block->setRotate(0);
+            for (const auto* chars : {&block->baseChars(), &block->rubyChars()}) {
+                for (const auto& c : *chars) {
+                    const std::shared_ptr<ILayer>& glyph = c->glyph();
+                    if (!glyph) continue;
+                    glyph->setLeft(0);
+                    glyph->setTop(0);
+                    glyph->setAlpha(c->restAlpha_);
+                    glyph->setXScale(c->restXScale_);
+                    glyph->setYScale(c->restYScale_);
+                    glyph->setRotate(c->restRotate_);
+                }
+            }
+        }
+    }
+}
+
 bool CTextLayer::isTextComplete() const {
     return !anyRunning(tweens_, runningTweens_);
 }

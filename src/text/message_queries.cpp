@@ -1,0 +1,110 @@
+#include "text/message_queries.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "common/charset.h"
+#include "engine/tag_log.h"
+#include "script/script_block.h"
+#include "text/message_layers.h"
+#include "text/message_tags.h"
+#include "value/variables.h"
+
+namespace velmira {
+
+namespace {
+
+using namespace message_messages;
+
+// The reverse of tagLine's escaping: splits at ',' where no backslash stands before it.
+CScriptBlock parseTagLine(std::string_view line, int charset) {
+    std::vector<std::string> items(1);
+    for (std::size_t i = 0; i < line.size();) {
+        if (line[i] == '\\') {
+            if (++i >= line.size()) break;
+        } else if (line[i] == ',') {
+            items.emplace_back();
+            ++i;
+            continue;
+        }
+        std::size_t length = charLength(line, i, charset);
+        if (length == 0) length = 1;
+        items.back().append(line.substr(i, length));
+        i += length;
+    }
+    CScriptBlock tag(items[0]);
+    for (std::size_t i = 1; i + 1 < items.size(); i += 2)
+        tag.setAttribute(items[i], items[i + 1]);
+    return tag;
+}
+
+void storeTruncated(IMessageTagHost& host, const std::string& name, float value) {
+    host.variables().setInt(name, static_cast<std::int32_t>(std::trunc(value)));
+}
+
+void storeArray(IMessageTagHost& host, const std::string& name,
+                const std::vector<std::string>& elements) {
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        host.variables().setString(name + "." + std::to_string(i), elements[i]);
+    host.variables().setInt(name + ".size", static_cast<std::int32_t>(elements.size()));
+}
+
+}  // namespace
+
+std::string tagLine(const CScriptBlock& tag, int charset) {
+    std::string line = tag.name;
+    // The attribute map is ordered by its keys' bytes.
+    for (const auto& [key, value] : tag.attributes) {
+        line += ',';
+        line += key;
+        line += ',';
+        for (std::size_t i = 0; i < value.size();) {
+            std::size_t length = charLength(value, i, charset);
+            if (length == 0) length = 1;
+            if (length == 1 && value[i] == ',') line += '\\';
+            line.append(value, i, length);
+            i += length;
+        }
+    }
+    return line;
+}
+
+bool runMessageQuery(std::string_view system, const CScriptBlock& tag, IMessageTagHost& host) {
+    const std::string& name = tag.attribute("name");
+    CMessageLayers& layers = host.messageLayers();
+    if (system == "get_message_layer_width" || system == "get_message_layer_height" ||
+        system == "get_message_layer_line_width") {
+        // Before any layer is current there is nothing to measure.
+        const CMessageLayer* layer = layers.current();
+        if (!layer) return true;
+        const CTextLayer& page = *layer->layer;
+        if (system == "get_message_layer_width")
+            storeTruncated(host, name, page.width());
+        else if (system == "get_message_layer_height")
+            storeTruncated(host, name, page.height());
+        else
+            storeTruncated(host, name, page.currentLine().width());
+        return true;
+    }
+    if (system != "get_message_tags") return false;
+    const std::string& id = tag.attribute("id");
+    const CMessageLayer* layer = layers.find(id);
+    if (!layer) {
+        host.tagLog().logTag(2, tag, message_tag_parts::withText(kNoMessageLayer, id));
+        return true;
+    }
+    const int charset = layer->layer->encoding();
+    std::vector<std::string> lines;
+    if (message_tag_parts::isOn(tag, "allfont")) {
+        // The fonts in force when the page began: replayed first, they set the page up.
+        for (const CFontProperty& font : layer->pageStartFonts)
+            lines.push_back(tagLine(parseTagLine(font.toText(), charset), charset));
+    }
+    for (const CScriptBlock& recorded : layer->pageHistory)
+        lines.push_back(tagLine(recorded, charset));
+    storeArray(host, name, lines);
+    return true;
+}
+
+}  // namespace velmira

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmira {
+
+class CScriptBlock;
+class IMessageTagHost;
+
+// A tag as one text, the form the `tag` tag runs: the name, then for each attribute in
+// ascending byte order of the keys ",key,value", with every ',' of a value (at a character
+// boundary of `charset`) written as "\,".
+std::string tagLine(const CScriptBlock& tag, int charset);
+
+// The `var` commands that ask about the message layers: `get_message_layer_width`,
+// `get_message_layer_height`, `get_message_layer_line_width` and `get_message_tags`. Stores
+// the answer under the tag's `name`; false when `system` is none of them.
+bool runMessageQuery(std::string_view system, const CScriptBlock& tag, IMessageTagHost& host);
+
+}  // namespace velmira
