@@ -22,12 +22,14 @@ std::int64_t toFixed(double v, double limit) {
     return static_cast<std::int64_t>(std::llround(std::clamp(v * 65536.0, -limit, limit)));
 }
 
+// Row pointers of the rows [from, to) of a surface; only those are ever read, so a small tile
+// of a large page (a glyph of the glyph atlas) does not pay for every row of the page.
 struct CRows {
     std::vector<const std::uint8_t*> rows;
-    bool load(ISurface& s) {
+    bool load(ISurface& s, int from, int to) {
         s.lock();
         rows.resize(static_cast<std::size_t>(s.height()));
-        for (int y = 0; y < s.height(); ++y) {
+        for (int y = from; y < to; ++y) {
             rows[static_cast<std::size_t>(y)] = s.row(y);
             if (rows[static_cast<std::size_t>(y)] == nullptr) return false;
         }
@@ -44,19 +46,19 @@ bool resampleSurface(const CResampleJob& job, ISurface& out) {
     if (sf != kSurfaceFormatOpaque && sf != kSurfaceFormatAlpha) return true;
     if (src.width() <= 0 || src.height() <= 0) return true;
 
-    CRows srcRows;
-    if (!srcRows.load(src)) return true;
     const int vx0 = std::max(job.visibleLeft, 0);
     const int vy0 = std::max(job.visibleTop, 0);
     const int vx1 = std::min(job.visibleRight, src.width());
     const int vy1 = std::min(job.visibleBottom, src.height());
+    CRows srcRows;
+    if (!srcRows.load(src, vy0, std::max(vy0, vy1))) return true;
 
     ISurface* mask = job.mask;
     CRows maskRows;
     if (mask != nullptr &&
         (mask->width() != src.width() || mask->height() != src.height() ||
          (mask->format() != kSurfaceFormatMask && mask->format() != kSurfaceFormatAlpha) ||
-         !maskRows.load(*mask)))
+         !maskRows.load(*mask, vy0, std::max(vy0, vy1))))
         mask = nullptr;
     const int maskStride = mask != nullptr ? mask->bytesPerPixel() : 0;
     const int maskOffset = maskStride == 4 ? 3 : 0;  // alpha byte of a 32-bit mask
