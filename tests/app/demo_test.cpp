@@ -47,20 +47,25 @@ int textPixels(const std::string& pngPath) {
     return count;
 }
 
-// The demo game plays to its end with clicks and a key (a copy is run, so the source tree
+// The demo game plays to its end with clicks and keys (a copy is run, so the source tree
 // stays clean of save files): its scene fades in, a twinkle flips its frames, the greeting
-// fades in character by character in the message box, and the hero walks to the left after
-// the click that follows it.
-TEST(DemoGame, PlaysToTheEndWithAClickAndAKey) {
+// fades in character by character in the message box, the next page changes its font, the
+// up arrow brings the first page back from the backlog, a link choice is clicked and the hero
+// walks to the left.
+TEST(DemoGame, PlaysToTheEndWithClicksAndKeys) {
     test::TempDir work;
     std::filesystem::copy(VELMIRA_SOURCE_DIR "/demo", work.path() + "/demo",
                           std::filesystem::copy_options::recursive);
-    // The first click shows the rest of the greeting at once, the second goes on; the key
-    // ends the last page.
-    work.write("input.txt", "70 click 100 100\n75 click 100 100\n140 key 13 down\n141 key 13 up\n");
+    // The first click shows the rest of the greeting at once, the second goes on. On the
+    // second page the up arrow opens the backlog and Escape closes it; a click goes on to the
+    // choice, whose first link is clicked; Enter ends the last page.
+    work.write("input.txt",
+               "70 click 100 100\n75 click 100 100\n160 key 38 down\n161 key 38 up\n"
+               "175 key 27 down\n176 key 27 up\n185 click 100 100\n230 click 110 527\n"
+               "300 key 13 down\n301 key 13 up\n");
     std::vector<std::string> args = {"--headless", "--frames", "600", "--input",
                                      work.path() + "/input.txt"};
-    for (const int frame : {25, 61, 66, 72, 79, 115}) {
+    for (const int frame : {25, 61, 66, 72, 79, 150, 170, 225, 280}) {
         args.push_back("--screenshot");
         args.push_back(std::to_string(frame) + ":" + work.path() + "/" + std::to_string(frame) +
                        ".png");
@@ -71,25 +76,35 @@ TEST(DemoGame, PlaysToTheEndWithAClickAndAKey) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\nt.greeting=プレイヤー\n"));
     EXPECT_THAT(r.out, HasSubstr("\nt.visits=1\n"));
+    EXPECT_THAT(r.out, HasSubstr("\nt.choice=window\n"));
     const auto shot = [&](int frame, int x, int y) {
         return pixelOf(work.path() + "/" + std::to_string(frame) + ".png", x, y);
     };
     // The hero's face (a skin-coloured disc) is at x 400, half faded in at frame 25 and whole
-    // at frame 61; after the click the hero has walked 130 pixels to the left.
+    // at frame 61; after the choice the hero has walked 130 pixels to the left.
     constexpr std::uint32_t kSkin = 0xFADCC3;
     const std::uint32_t fading = shot(25, 400, 170);
     EXPECT_GT(fading & 0xFF, 0x40u);
     EXPECT_LT(fading & 0xFF, 0xA0u);
     EXPECT_TRUE(nearColour(shot(61, 400, 170), kSkin));
-    EXPECT_TRUE(nearColour(shot(115, 270, 170), kSkin));
-    EXPECT_FALSE(nearColour(shot(115, 400, 170), kSkin));
+    EXPECT_TRUE(nearColour(shot(225, 400, 170), kSkin));
+    EXPECT_TRUE(nearColour(shot(280, 270, 170), kSkin));
+    EXPECT_FALSE(nearColour(shot(280, 400, 170), kSkin));
     // No text before the scene has faded in; then the greeting, in Japanese and Latin letters
     // with its ruby, fades in character by character, and the first click shows all of it.
     EXPECT_EQ(textPixels(work.path() + "/25.png"), 0);
     const int appearing = textPixels(work.path() + "/66.png");
     EXPECT_GT(appearing, 0);
     EXPECT_LT(appearing, 1000);
-    EXPECT_GT(textPixels(work.path() + "/72.png"), 1000);
+    const int firstPage = textPixels(work.path() + "/72.png");
+    EXPECT_GT(firstPage, 1000);
+    // The second page differs; the backlog shows the first page again, whole and at once.
+    const int secondPage = textPixels(work.path() + "/150.png");
+    EXPECT_GT(secondPage, 500);
+    EXPECT_NE(secondPage, firstPage);
+    EXPECT_EQ(textPixels(work.path() + "/170.png"), firstPage);
+    // The choice page shows its two links.
+    EXPECT_GT(textPixels(work.path() + "/225.png"), 300);
     // The twinkle beside the window grows from its first frame to its third.
     constexpr std::uint32_t kTwinkle = 0xFEF4C7;
     EXPECT_FALSE(nearColour(shot(61, 752, 72), kTwinkle));
