@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "render/bilinear_filter.h"
@@ -98,6 +99,20 @@ bool resampleSurface(const CResampleJob& job, ISurface& out) {
 
     const bool pureTranslation = m.a == 1.0f && m.b == 0.0f && m.c == 0.0f && m.d == 1.0f;
     const bool bilinear = job.filter && !pureTranslation;
+
+    // A moved, unmasked image with alpha whose target lies wholly on visible pixels is a copy
+    // of whole source rows (the common case of glyph tiles cut from an atlas page).
+    if (pureTranslation && allInside && mask == nullptr && !opaqueSource) {
+        const int sx = static_cast<int>(baseX >> 16);
+        const int sy = static_cast<int>(baseY >> 16);
+        const std::size_t bytes = static_cast<std::size_t>(job.width) * 4;
+        for (int j = 0; j < job.height; ++j) {
+            std::uint8_t* o = out.row(j);
+            if (o == nullptr) return true;
+            std::memcpy(o, srcRows.rows[static_cast<std::size_t>(sy + j)] + sx * 4, bytes);
+        }
+        return false;
+    }
 
     auto px4 = [&](int x, int y) {
         const std::uint8_t* p = srcRows.rows[static_cast<std::size_t>(y)] + x * 4;
