@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "message_game.h"
 #include "render/surface.h"
 #include "run_velmira.h"
 
 namespace velmira {
 namespace {
 
+using message_game::isColour;
+using message_game::rgb;
+using message_game::squares;
 using test::RunResult;
 using test::TempDir;
 using ::testing::HasSubstr;
@@ -39,26 +43,6 @@ constexpr int kFirstLine = 34;
 
 constexpr int column(int c) {
     return 10 + 32 * c + 16;
-}
-
-std::string squares(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += "■";
-    return text;
-}
-
-bool isColour(std::uint32_t actual, std::uint32_t expected) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = static_cast<int>((actual >> shift) & 0xFF) -
-                      static_cast<int>((expected >> shift) & 0xFF);
-        if (d < -2 || d > 2) return false;
-    }
-    return true;
-}
-
-std::uint32_t rgb(const CSurface& shot, int x, int y) {
-    return static_cast<std::uint32_t>(shot.pixel(x, y)) & 0xFFFFFFu;
 }
 
 struct CShots {

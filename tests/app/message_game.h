@@ -42,6 +42,15 @@ inline bool isColour(std::uint32_t actual, std::uint32_t expected) {
     return true;
 }
 
+// `count` full-width squares: "■" fills most of its cell in the stand-in face, so the middle
+// of a character's cell shows the text colour.
+inline std::string squares(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "■";
+    return text;
+}
+
 inline std::uint32_t rgb(const CSurface& shot, int x, int y) {
     return static_cast<std::uint32_t>(shot.pixel(x, y)) & 0xFFFFFFu;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fs/archive_builder.h"
+#include "message_game.h"
 #include "render/surface.h"
 #include "run_velmira.h"
 
@@ -25,72 +26,7 @@ using test::RunResult;
 using test::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-constexpr std::uint32_t kRed = 0xFF0000;
-constexpr std::uint32_t kBlue = 0x0000FF;
-constexpr char kSquare[] = "■";
-
-// A 200 x 120 game on a blue background, with its message layer's box at (10, 10).
-const std::string kSystemIni = "[WINDOWS]\nCHARSET=UTF-8\nWIDTH=200\nHEIGHT=120\n";
-const std::string kBackground =
-    "[lyc id=\"bg\" width=\"200\" height=\"120\" color=\"0000FF\"][flip]";
-
-std::string squares(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += kSquare;
-    return text;
-}
-
-// Opaque text over the background blends a step short of its colour at most.
-bool isColour(std::uint32_t actual, std::uint32_t expected) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = static_cast<int>((actual >> shift) & 0xFF) -
-                      static_cast<int>((expected >> shift) & 0xFF);
-        if (d < -2 || d > 2) return false;
-    }
-    return true;
-}
-
-std::uint32_t rgb(const CSurface& shot, int x, int y) {
-    return static_cast<std::uint32_t>(shot.pixel(x, y)) & 0xFFFFFFu;
-}
-
-// Runs the game and reads the screenshots of `frames`.
-struct CShots {
-    RunResult run;
-    std::deque<CSurface> shots;
-};
-
-CShots shoot(const TempDir& game, const std::vector<int>& frames,
-             std::vector<std::string> options = {}, const std::string& input = "") {
-    TempDir folder;
-    int last = 1;
-    for (const int frame : frames) {
-        options.insert(options.end(), {"--screenshot", std::to_string(frame) + ":" + folder.path() +
-                                                           "/" + std::to_string(frame) + ".png"});
-        last = std::max(last, frame);
-    }
-    options.insert(options.begin(), {"--frames", std::to_string(last + 1)});
-    CShots result;
-    result.run = test::runGame(game, options, input);
-    for (const int frame : frames) {
-        result.shots.emplace_back();
-        if (test::readPng(folder.path() + "/" + std::to_string(frame) + ".png",
-                          result.shots.back()))
-            ADD_FAILURE() << "no screenshot of frame " << frame << ": " << result.run.err;
-    }
-    return result;
-}
-
-// A 32-pixel line is 40 pixels tall (the 8-pixel ruby band above the characters), so the
-// characters of line n have their middle at y = 10 + 40 n + 8 + 16.
-constexpr int lineMiddle(int line) {
-    return 10 + 40 * line + 24;
-}
-constexpr int charMiddle(int column) {
-    return 10 + 32 * column + 16;
-}
+using namespace message_game;
 
 TEST(MessageText, PlainTextWrapsInsideTheBoxTheFontTagSets) {
     TempDir game;
