@@ -12,10 +12,12 @@ const FcChar8* fcText(const char* s) {
     return reinterpret_cast<const FcChar8*>(s);
 }
 
-// fontconfig with a configuration of its own, released with the finder.
+// fontconfig with a configuration of its own, released with the finder. The configuration
+// (reading fontconfig's files and font caches, a noticeable part of start-up) is loaded when
+// a system face is first asked for, so games that bring their own fonts never pay for it.
 class CFontconfigFinder : public ISystemFontFinder {
 public:
-    CFontconfigFinder() : config_(FcInitLoadConfigAndFonts()) {}
+    CFontconfigFinder() = default;
     ~CFontconfigFinder() override {
         if (config_) FcConfigDestroy(config_);
     }
@@ -24,7 +26,7 @@ public:
 
     std::vector<std::string> installedFamilies() override {
         std::vector<std::string> names;
-        if (!config_) return names;
+        if (!loaded()) return names;
         FcPattern* all = FcPatternCreate();
         FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
         FcFontSet* fonts = FcFontList(config_, all, objects);
@@ -44,7 +46,7 @@ public:
 
     std::optional<CSystemFontMatch> match(const std::string& family, bool bold, bool italic,
                                           bool substitute) override {
-        if (!config_) return std::nullopt;
+        if (!loaded()) return std::nullopt;
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, fcText(family.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -76,7 +78,13 @@ public:
     }
 
 private:
-    FcConfig* config_;
+    bool loaded() {
+        std::call_once(load_, [this] { config_ = FcInitLoadConfigAndFonts(); });
+        return config_ != nullptr;
+    }
+
+    std::once_flag load_;
+    FcConfig* config_ = nullptr;
 };
 
 }  // namespace

@@ -38,12 +38,16 @@ int scaled(std::int64_t units, std::int64_t ppem, std::int64_t upem) {
 }  // namespace
 
 CSystemFont::CSystemFont(std::shared_ptr<ISystemFontFinder> finder, int encoding)
-    : CFont(encoding), finder_(std::move(finder)) {
+    : CFont(encoding), finder_(std::move(finder)) {}
+
+// The installed families are listed once per process, when a system face is first opened:
+// a game whose faces all come from its own font files never starts the system's font service.
+void CSystemFont::listInstalledFaces() {
     SystemFontState& s = state();
     if (s.listed || !finder_) return;
     s.listed = true;
     for (const std::string& family : finder_->installedFamilies()) {
-        if (std::optional<std::string> name = utf8ToCharset(family, encoding))
+        if (std::optional<std::string> name = utf8ToCharset(family, encoding_))
             s.installed.insert(std::move(*name));
     }
 }
@@ -61,6 +65,7 @@ bool CSystemFont::open(const std::string& face, int, int size, bool bold, bool i
         monochrome == monochrome_)
         return false;
     if (size8 == 0 || !finder_) return true;
+    listInstalledFaces();
     SystemFontState& s = state();
     const bool installed = s.installed.count(face) != 0;
     const std::string utf8 = charsetToUtf8Lossy(face, encoding_);

@@ -38,6 +38,8 @@ public:
     static void forgetFaces();
 
 private:
+    // Fills the process-wide set of installed faces the first time a face is opened.
+    void listInstalledFaces();
     std::shared_ptr<ISystemFontFinder> finder_;
     std::string name_;
     std::string family_;

@@ -56,19 +56,24 @@ protected:
 };
 
 TEST_F(SystemFontTest, InstalledFacesAreListedOnceAndNamesGoOutAsUtf8) {
+    // Listing waits for the first open: a game with its own font files never starts the
+    // system's font service.
     CSystemFont first(finder, kCharsetShiftJis), second(finder, kCharsetShiftJis);
-    EXPECT_EQ(finder->listed, 1);
+    EXPECT_EQ(finder->listed, 0);
     first.setLog(&log);
     ASSERT_FALSE(first.open(kIpaGothicSjis, 128, 24, true, false, false));
+    EXPECT_EQ(finder->listed, 1);
     ASSERT_EQ(finder->asks.size(), 1u);
     EXPECT_EQ(finder->asks[0].family, "IPAゴシック");
     EXPECT_TRUE(finder->asks[0].bold);
     EXPECT_FALSE(finder->asks[0].substitute);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(first.size(), 24);
-    // Unchanged arguments ask nothing.
+    // Unchanged arguments ask nothing; another source does not list again.
     ASSERT_FALSE(first.open(kIpaGothicSjis, 128, 24, true, false, false));
     EXPECT_EQ(finder->asks.size(), 1u);
+    ASSERT_FALSE(second.open(kIpaGothicSjis, 128, 24, false, false, false));
+    EXPECT_EQ(finder->listed, 1);
 }
 
 TEST_F(SystemFontTest, FacesNotInstalledGetAStandInLoggedOncePerName) {
