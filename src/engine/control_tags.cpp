@@ -9,6 +9,7 @@
 #include "engine/message_host.h"
 #include "engine/velmira.h"
 #include "script/scenario.h"
+#include "script/tag_line_form.h"
 
 namespace velmira {
 
@@ -19,28 +20,6 @@ using namespace engine_state;
 // The place-not-found error of jumps and calls.
 std::string placeNotFound() {
     return engineText("指定された場所は見つかりません。");
-}
-
-// Splits `data` at ',' (a backslash makes the next character literal; multi-byte characters
-// are never split).
-std::vector<std::string> splitTagData(std::string_view data, int charset) {
-    std::vector<std::string> items(1);
-    std::size_t i = 0;
-    while (i < data.size()) {
-        if (data[i] == '\\') {
-            ++i;
-            if (i >= data.size()) break;
-        } else if (data[i] == ',') {
-            items.emplace_back();
-            ++i;
-            continue;
-        }
-        std::size_t length = charLength(data, i, charset);
-        if (length == 0) length = 1;
-        items.back().append(data.substr(i, length));
-        i += length;
-    }
-    return items;
 }
 
 }  // namespace
@@ -62,7 +41,8 @@ void CVelmira::tagCondition(const CScriptBlock& tag) {
 }
 
 void CVelmira::tagTag(const CScriptBlock& tag, bool skipFilter) {
-    const std::vector<std::string> items = splitTagData(tag.attribute("data"), processCharset());
+    const std::vector<std::string> items =
+        splitTagLineForm(tag.attribute("data"), processCharset());
     if (items.size() % 2 == 0) {
         logTag(1, tag, engineText("パラメータが不正です。"));
         return;

@@ -34,4 +34,24 @@ std::string tagLineForm(const CScriptBlock& tag, int charset) {
     return line;
 }
 
+std::vector<std::string> splitTagLineForm(std::string_view line, int charset) {
+    std::vector<std::string> items(1);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == '\\') {
+            ++i;
+            if (i >= line.size()) break;
+        } else if (line[i] == ',') {
+            items.emplace_back();
+            ++i;
+            continue;
+        }
+        std::size_t length = charLength(line, i, charset);
+        if (length == 0) length = 1;
+        items.back().append(line.substr(i, length));
+        i += length;
+    }
+    return items;
+}
+
 }  // namespace velmira

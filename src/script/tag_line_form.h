@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmira {
 
@@ -10,5 +12,8 @@ class CScriptBlock;
 // in ascending byte order of the keys ",key,value", with every ',' of a value (at a character
 // boundary of `charset`) written as "\,".
 std::string tagLineForm(const CScriptBlock& tag, int charset);
+// The reverse: the line split at each ',' that no backslash stands before (a backslash makes
+// the next character literal; multi-byte characters are never split).
+std::vector<std::string> splitTagLineForm(std::string_view line, int charset);
 
 }  // namespace velmira

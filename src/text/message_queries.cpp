@@ -7,6 +7,7 @@
 #include "common/charset.h"
 #include "engine/tag_log.h"
 #include "script/script_block.h"
+#include "script/tag_line_form.h"
 #include "text/message_layers.h"
 #include "text/message_tags.h"
 #include "value/variables.h"
@@ -17,22 +18,9 @@ namespace {
 
 using namespace message_messages;
 
-// The reverse of tagLine's escaping: splits at ',' where no backslash stands before it.
+// A tag back from its line form.
 CScriptBlock parseTagLine(std::string_view line, int charset) {
-    std::vector<std::string> items(1);
-    for (std::size_t i = 0; i < line.size();) {
-        if (line[i] == '\\') {
-            if (++i >= line.size()) break;
-        } else if (line[i] == ',') {
-            items.emplace_back();
-            ++i;
-            continue;
-        }
-        std::size_t length = charLength(line, i, charset);
-        if (length == 0) length = 1;
-        items.back().append(line.substr(i, length));
-        i += length;
-    }
+    const std::vector<std::string> items = splitTagLineForm(line, charset);
     CScriptBlock tag(items[0]);
     for (std::size_t i = 1; i + 1 < items.size(); i += 2)
         tag.setAttribute(items[i], items[i + 1]);
@@ -51,24 +39,6 @@ void storeArray(IMessageTagHost& host, const std::string& name,
 }
 
 }  // namespace
-
-std::string tagLine(const CScriptBlock& tag, int charset) {
-    std::string line = tag.name;
-    // The attribute map is ordered by its keys' bytes.
-    for (const auto& [key, value] : tag.attributes) {
-        line += ',';
-        line += key;
-        line += ',';
-        for (std::size_t i = 0; i < value.size();) {
-            std::size_t length = charLength(value, i, charset);
-            if (length == 0) length = 1;
-            if (length == 1 && value[i] == ',') line += '\\';
-            line.append(value, i, length);
-            i += length;
-        }
-    }
-    return line;
-}
 
 bool runMessageQuery(std::string_view system, const CScriptBlock& tag, IMessageTagHost& host) {
     const std::string& name = tag.attribute("name");
@@ -99,10 +69,10 @@ bool runMessageQuery(std::string_view system, const CScriptBlock& tag, IMessageT
     if (message_tag_parts::isOn(tag, "allfont")) {
         // The fonts in force when the page began: replayed first, they set the page up.
         for (const CFontProperty& font : layer->pageStartFonts)
-            lines.push_back(tagLine(parseTagLine(font.toText(), charset), charset));
+            lines.push_back(tagLineForm(parseTagLine(font.toText(), charset), charset));
     }
     for (const CScriptBlock& recorded : layer->pageHistory)
-        lines.push_back(tagLine(recorded, charset));
+        lines.push_back(tagLineForm(recorded, charset));
     storeArray(host, name, lines);
     return true;
 }

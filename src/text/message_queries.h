@@ -1,17 +1,11 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace velmira {
 
 class CScriptBlock;
 class IMessageTagHost;
-
-// A tag as one text, the form the `tag` tag runs: the name, then for each attribute in
-// ascending byte order of the keys ",key,value", with every ',' of a value (at a character
-// boundary of `charset`) written as "\,".
-std::string tagLine(const CScriptBlock& tag, int charset);
 
 // The `var` commands that ask about the message layers: `get_message_layer_width`,
 // `get_message_layer_height`, `get_message_layer_line_width` and `get_message_tags`. Stores

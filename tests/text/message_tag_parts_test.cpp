@@ -7,8 +7,8 @@
 
 #include "common/charset.h"
 #include "script/script_block.h"
+#include "script/tag_line_form.h"
 #include "text/click_glyph.h"
-#include "text/message_queries.h"
 
 namespace velmira {
 namespace {
@@ -31,7 +31,7 @@ TEST(MessageTagLine, KeysInByteOrderAndCommasEscaped) {
         {CScriptBlock("print", "data", "■,■", 1), "print,data,■\\,■"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tagLine(c.tag, kCharsetUtf8), c.line) << c.line;
+        EXPECT_EQ(tagLineForm(c.tag, kCharsetUtf8), c.line) << c.line;
 }
 
 CScriptBlock glyphTag(std::initializer_list<std::pair<const char*, const char*>> attributes) {
