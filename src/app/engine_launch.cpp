@@ -11,7 +11,7 @@ namespace velmira {
 
 LaunchedEngine launchEngine(const LauncherOptions& options, IMessageBox& messageBox,
                             IInputDevice& device, ICursorControl* cursor, CLogFile& logFile,
-                            IWindow& window) {
+                            IWindow& window, CAudioSystem* audio) {
     CVelmira::Services services;
     // Without --log, the log of debug output mode 1 (the console) goes to standard error, so
     // authors see their errors without knowing any launcher option.
@@ -21,6 +21,7 @@ LaunchedEngine launchEngine(const LauncherOptions& options, IMessageBox& message
     services.inputDevice = &device;
     services.cursorControl = cursor;
     services.window = &window;
+    services.audio = audio;
     LaunchedEngine launched;
     launched.engine = std::make_unique<CVelmira>(std::move(services));
     if (options.log) launched.engine->setLogLevelOverride(options.logLevel);

@@ -6,6 +6,7 @@
 
 namespace velmira {
 
+class CAudioSystem;
 class CLogFile;
 class CVelmira;
 class ICursorControl;
@@ -21,9 +22,10 @@ struct LaunchedEngine {
 // The engine as every runner makes it: its log to `logFile` at --log-level when --log was
 // given, else `logFile` is opened on standard error for the console output of debug mode 1;
 // input from `device`, drawing into `window`, then started on the boot scenario. A boot that
-// fails has been shown as the boot-failure message.
+// fails has been shown as the boot-failure message. Sounds play through `audio`, which
+// outlives the engine; without it the engine plays into a null output of its own.
 LaunchedEngine launchEngine(const LauncherOptions& options, IMessageBox& messageBox,
                             IInputDevice& device, ICursorControl* cursor, CLogFile& logFile,
-                            IWindow& window);
+                            IWindow& window, CAudioSystem* audio = nullptr);
 
 }  // namespace velmira

@@ -1,6 +1,8 @@
 #include "app/window_runner.h"
 
 #include <cstdio>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "app/engine_launch.h"
@@ -12,6 +14,7 @@
 #include "input/cursor.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "sound/audio_system.h"
 #include "value/dynamic_variables.h"
 
 namespace velmira {
@@ -191,8 +194,14 @@ int runWindowed(const LauncherOptions& options, IMessageBox& messageBox,
 
     CInputDeviceState device;
     CWindowCursorControl cursor(*window);
+    // The sound device; without one (no sound server) sounds play into the null output, so
+    // they still end on time.
+    const std::unique_ptr<CAudioSystem> audio =
+        CAudioSystem::create(CAudioSystem::Output::Device, [](std::string_view line) {
+            std::fprintf(stderr, "velmira: %.*s\n", static_cast<int>(line.size()), line.data());
+        });
     const LaunchedEngine launched =
-        launchEngine(options, messageBox, device, &cursor, logFile, *window);
+        launchEngine(options, messageBox, device, &cursor, logFile, *window, audio.get());
     int status = launched.bootFailed ? 1 : 0;
     if (!launched.bootFailed) {
         CWindowRunner runner(*window, *launched.engine, device, settings);

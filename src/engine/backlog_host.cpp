@@ -3,6 +3,7 @@
 #include "common/charset.h"
 #include "display/layer_fades.h"
 #include "display/velmira_layer.h"
+#include "engine/sound_host.h"
 
 namespace velmira {
 
@@ -15,10 +16,9 @@ CVelmira::CBacklogHost::CBacklogHost(CVelmira& engine)
     tweens.upIn = layers.backlogTweens("backlog_up_in");
     tweens.upOut = layers.backlogTweens("backlog_up_out");
     backlog_->setTweens(tweens);
-    // No sound plays yet: a voice line's link says so.
-    backlog_->setVoicePlayer([this](const CScriptBlock& voice) {
-        engine_.logTag(2, voice, "The [voice] tag is not available yet; it was ignored.");
-    });
+    // A voice line's link plays the voice again, recording nothing.
+    backlog_->setVoicePlayer(
+        [this](const CScriptBlock& voice) { replayVoice(voice, *engine_.soundHost_); });
     backlog_->setVisibleArea([this] {
         const CStage& stage = *engine_.stage_;
         const float width = static_cast<float>(stage.renderer()->width());

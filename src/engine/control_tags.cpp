@@ -7,6 +7,7 @@
 #include "common/charset.h"
 #include "common/int32.h"
 #include "engine/message_host.h"
+#include "engine/sound_host.h"
 #include "engine/velmira.h"
 #include "script/scenario.h"
 #include "script/tag_line_form.h"
@@ -114,13 +115,21 @@ void CVelmira::tagWait(const CScriptBlock& tag) {
             caret_.waitVideo = true;
             caret_.videoName = tag.attribute("video");
         }
-    } else if (!tag.hasAttribute("time")) {
-        caret_.waitSe = true;
-        caret_.seChannelName = tag.attribute("se");
-        caret_.seChannel = 0;  // no SE channel holds a sound yet
     } else {
-        // The SE channel does not exist (no sounds yet): the tag does nothing.
-        return;
+        const CSoundState& sounds = soundHost_->soundState();
+        const auto channel = sounds.channels.find(tag.attribute("se"));
+        if (!tag.hasAttribute("time")) {
+            caret_.waitSe = true;
+            caret_.seChannelName = tag.attribute("se");
+            caret_.seChannel = channel == sounds.channels.end() ? 0 : channel->second;
+        } else {
+            if (channel == sounds.channels.end()) return;
+            const CSoundManager::CSoundObject* sound = soundHost_->se().find(channel->second);
+            const std::uint32_t started = sound ? sound->player().playStartTick() : 0;
+            caret_.waitTime = true;
+            caret_.waitUntil = started + static_cast<std::uint32_t>(atoi32(tag.attribute("time")));
+            if (caret_.waitUntil == 0) caret_.waitUntil = 1;
+        }
     }
     setState(input == 1 ? kClickWait : kWaiting);
 }

@@ -135,6 +135,7 @@ void CVelmira::buildTagTable() {
         {"takess", plain(&CVelmira::tagTakess)},
         {"savess", plain(&CVelmira::tagSavess)},
     };
+    addSoundTags(handlers);
     tags_.clear();
     for (const std::string& name : tagRegistrationOrder()) {
         const auto it = handlers.find(name);

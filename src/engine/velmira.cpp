@@ -10,6 +10,7 @@
 #include "engine/layer_filters.h"
 #include "engine/layer_pointer.h"
 #include "engine/message_host.h"
+#include "engine/sound_host.h"
 #include "engine/tween_host.h"
 #include "platform/headless/headless_window.h"
 #include "platform/input_events.h"
@@ -60,6 +61,7 @@ CVelmira::CVelmira(Services services)
     tweenHost_ = std::make_unique<CTweenHost>(*this);
     makeMessageLayers();
     backlogHost_ = std::make_unique<CBacklogHost>(*this);
+    soundHost_ = std::make_unique<CSoundHost>(*this, services.audio);
     buildTagTable();
 }
 
@@ -192,7 +194,9 @@ void CVelmira::update(std::uint32_t now) {
     stage_->update();
     clickTaken_ = false;
     rolloverTaken_ = false;
-    // 4-6. (Sounds, the debugger link and the debug server are served here.)
+    // 4. Sounds stream and notice their ends.
+    soundHost_->update();
+    // 5-6. (The debugger link and the debug server are served here.)
     // 7. Per-frame callbacks.
     if (!frameCallbacks_.empty()) {
         std::vector<std::function<void()>> callbacks;
@@ -204,7 +208,9 @@ void CVelmira::update(std::uint32_t now) {
                 log_.log(1, "An empty per-frame callback was queued.");
         }
     }
-    // 8. (Lua onEnterFrame.) 9. (Volumes.)
+    // 8. (Lua onEnterFrame.)
+    // 9. The volume variables.
+    soundHost_->applyVolumes();
     // 10. Cursor auto-hide.
     cursor_.update(now);
 
@@ -360,17 +366,25 @@ bool CVelmira::waitingStep() {
         caret_.waitUntil = now_ + static_cast<std::uint32_t>(variables_.getInt("s.automodewait"));
         if (caret_.waitUntil == 0) caret_.waitUntil = 1;
     }
-    // 7. A timed wait or the automode delay has passed. (With automode on, the syncse
-    // channels hold it while they play once; no sound plays yet.)
+    // 7. A timed wait or the automode delay has passed. With automode on, the syncse
+    // channels hold it while they play once (a looping channel does not).
     if (caret_.waitUntil != 0 && reached(now_, caret_.waitUntil)) {
-        setState(kRunning);
-        return true;
+        const bool held =
+            automode_ && std::any_of(syncSeChannels_.begin(), syncSeChannels_.end(),
+                                     [this](const std::string& channel) {
+                                         return soundHost_->channelStatus(channel) == 1;
+                                     });
+        if (!held) {
+            setState(kRunning);
+            return true;
+        }
     }
-    // 8. Wait conditions. No SE channel or video exists yet, so those waits are over. A
-    // tween waited for (sync, a transition that clicks do not cut) has ended or been finished.
+    // 8. Wait conditions. No video exists yet, so that wait is over. A tween waited for
+    // (sync, a transition that clicks do not cut) has ended or been finished.
     if (caret_.state == kWaiting || (clickWait && caret_.anyWaitFlag())) {
         const bool met = (caret_.waitText && messageLayers_->isTextComplete()) ||
-                         (caret_.waitText2 && messageLayers_->isClearComplete()) || caret_.waitSe ||
+                         (caret_.waitText2 && messageLayers_->isClearComplete()) ||
+                         (caret_.waitSe && !soundHost_->se().isAlive(caret_.seChannel)) ||
                          caret_.waitVideo ||
                          (caret_.waitTween != 0 && !tweens_.isRunning(caret_.waitTween));
         if (met) {
@@ -668,8 +682,8 @@ void CVelmira::setControlSkip(bool on) {
 void CVelmira::setAvoid(bool on) {
     if (on == avoid_) return;
     avoid_ = on;
-    // The avoid image covers the whole screen while avoid is on. (The sounds are muted and
-    // restored here too once they exist.)
+    // The avoid image covers the whole screen while avoid is on, and every sound is muted.
+    soundHost_->setMuted(on);
     CSurfaceManager& surfaces = *stage_->surfaceManager();
     if (avoidImage_) {
         stage_->setCover(nullptr);

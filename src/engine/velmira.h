@@ -29,6 +29,7 @@
 
 namespace velmira {
 
+class CAudioSystem;
 class IMessageBox;
 class IWindow;
 class CHeadlessWindow;
@@ -56,6 +57,9 @@ public:
         // The window the stage draws into; without one the engine draws into a headless
         // window of the game's size.
         IWindow* window = nullptr;
+        // The audio output sounds play through; without one the engine plays into a null
+        // output that consumes samples on the engine's clock (headless runs, no device).
+        CAudioSystem* audio = nullptr;
     };
 
     explicit CVelmira(Services services);
@@ -170,10 +174,13 @@ private:
     class CTweenHost;
     class CMessageHost;
     class CBacklogHost;
+    class CSoundHost;
 
     void buildTagTable();
     void makeStage(IWindow* window);
     void makeMessageLayers();
+    // The sound tags' handlers in the tag table.
+    void addSoundTags(std::map<std::string, CTagTable::SharedHandler>& handlers);
     CTagTable::SharedHandler standInHandler();
 
     // Frame parts.
@@ -262,6 +269,9 @@ private:
     std::unique_ptr<CMessageHost> messageHost_;
     // The backlog, its switches and its tags' view of the engine.
     std::unique_ptr<CBacklogHost> backlogHost_;
+    // The sounds: after the tweens (fades) and the message layers (voices are recorded in
+    // their pages).
+    std::unique_ptr<CSoundHost> soundHost_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
     CLayerHistory layerHistory_;
