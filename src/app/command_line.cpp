@@ -132,14 +132,18 @@ LauncherParse parseLauncherOptions(const std::vector<std::string>& args) {
                     return r;
                 }
                 o.frames = n;
-            } else if (name == "dump-vars" || name == "input" || name == "log") {
+            } else if (name == "dump-vars" || name == "input" || name == "log" ||
+                       name == "audio-out") {
                 const auto v = takeValue();
                 if (!v) return r;
                 if (v->empty()) {
                     r.error = "--" + name + " needs a file name";
                     return r;
                 }
-                (name == "dump-vars" ? o.dumpVars : name == "input" ? o.input : o.log) = *v;
+                (name == "dump-vars" ? o.dumpVars
+                 : name == "input"   ? o.input
+                 : name == "log"     ? o.log
+                                     : o.audioOut) = *v;
             } else if (name == "screenshot") {
                 const auto v = takeValue();
                 if (!v) return r;
@@ -197,6 +201,8 @@ std::string launcherHelp() {
            "                        FRAME move X Y\n"
            "                        FRAME wheel up|down\n"
            "                        FRAME close\n"
+           "  --audio-out PATH    with --headless: write what the sounds played as a 16-bit\n"
+           "                      stereo WAVE file at 44100 Hz\n"
            "  --log PATH          write the engine log to PATH (- for standard error),\n"
            "                      whatever the game's debug settings say\n"
            "  --log-level N       the most detailed level logged: 1 errors, 2 information,\n"

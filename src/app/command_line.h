@@ -29,6 +29,8 @@ struct LauncherOptions {
     std::optional<std::string> input;     // --input FILE: scripted input events
     std::optional<std::string> log;       // --log PATH ("-" = stderr)
     std::int32_t logLevel = 3;            // --log-level N
+    // --audio-out PATH (headless): what the sounds would have played, as a 16-bit stereo WAVE.
+    std::optional<std::string> audioOut;
     // --screenshot FRAME:PATH, repeatable: the window image as a PNG after that frame's draw.
     struct Screenshot {
         std::int32_t frame = 0;

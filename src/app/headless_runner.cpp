@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/audio_capture.h"
 #include "app/engine_launch.h"
 #include "app/frame_pacer.h"
 #include "app/log_file.h"
@@ -12,11 +13,13 @@
 #include "engine/velmira.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_window.h"
+#include "platform/headless/null_audio_output.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/input_events.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "sound/audio_system.h"
 #include "value/dynamic_variables.h"
 
 namespace velmira {
@@ -59,8 +62,27 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
     std::int32_t width = 0, height = 0;
     window.clientSize(width, height);
     device.setClientSize(width, height);
-    const LaunchedEngine launched =
-        launchEngine(options, messageBox, device, nullptr, logFile, window);
+    // With --audio-out the sounds play into a null output whose frames are recorded; without
+    // it the engine makes its own null output.
+    CAudioCapture capture;
+    std::unique_ptr<CAudioSystem> audio;
+    if (options.audioOut) {
+        auto output = std::make_shared<CNullAudioOutput>();
+        if (capture.open(*options.audioOut, CAudioSystem::kSampleRate, error)) {
+            std::fprintf(stderr, "velmira: %s: %s\n", options.audioOut->c_str(), error.c_str());
+            return 2;
+        }
+        output->setCapture([&capture](const std::int16_t* frames, std::int32_t count) {
+            capture.append(frames, count);
+        });
+        audio = std::make_unique<CAudioSystem>(output);
+        if (audio->open(error)) {
+            std::fprintf(stderr, "velmira: sound: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    LaunchedEngine launched =
+        launchEngine(options, messageBox, device, nullptr, logFile, window, audio.get());
     CScreenshotRequests screenshots(options.screenshots);
     CVelmira* engine = launched.engine.get();
     int status = launched.bootFailed ? 1 : 0;
@@ -89,6 +111,14 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
         }
     }
     if (writeRequestedDump(options.dumpVars, &engine->variables()) && status == 0) status = 1;
+    // The engine's players leave the mixer before the output and the recording close.
+    launched.engine.reset();
+    audio.reset();
+    if (options.audioOut && capture.close()) {
+        std::fprintf(stderr, "velmira: %s: the recording could not be written whole\n",
+                     options.audioOut->c_str());
+        if (status == 0) status = 1;
+    }
     if (screenshots.failed() && status == 0) status = 1;
     return status;
 }

@@ -28,6 +28,8 @@ CVelmira::CSoundHost::CSoundHost(CVelmira& engine, CAudioSystem* audio)
         if (file->open(name)) return nullptr;
         return soundLoaders().load(std::move(file));
     };
+    // A loop part the decoders cannot use is reported in the game's log.
+    soundLoaders().setLog(&engine_.log_);
     bgm_ = std::make_unique<CSoundManager>(services);
     se_ = std::make_unique<CSoundManager>(std::move(services));
     group_ = {bgm_.get(), se_.get()};
@@ -36,6 +38,7 @@ CVelmira::CSoundHost::CSoundHost(CVelmira& engine, CAudioSystem* audio)
 }
 
 CVelmira::CSoundHost::~CSoundHost() {
+    soundLoaders().setLog(nullptr);
     // The players leave the mixer before the output they play through goes.
     se_.reset();
     bgm_.reset();

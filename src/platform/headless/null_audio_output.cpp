@@ -41,6 +41,7 @@ void CNullAudioOutput::pump() {
             const std::lock_guard<std::mutex> guard(mutex_);
             render_(scratch_.data(), count);
         }
+        if (capture_) capture_(scratch_.data(), count);
         rendered_ += static_cast<std::uint64_t>(count);
     }
 }

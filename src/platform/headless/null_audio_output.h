@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,9 +29,14 @@ public:
 
     // Frames rendered since `open`.
     std::uint64_t framesRendered() const { return rendered_; }
+    // Receives every block of frames rendered, in order (a recording of what would have been
+    // heard); none by default.
+    using Capture = std::function<void(const std::int16_t* frames, std::int32_t frameCount)>;
+    void setCapture(Capture capture) { capture_ = std::move(capture); }
 
 private:
     RenderCallback render_;
+    Capture capture_;
     std::vector<std::int16_t> scratch_;
     std::mutex mutex_;
     std::int32_t sampleRate_ = 0;
