@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@ namespace velmira {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::uint32_t pixelOf(const std::string& pngPath, int x, int y) {
     std::ifstream in(pngPath, std::ios::binary);
@@ -70,13 +73,27 @@ TEST(DemoGame, PlaysToTheEndWithClicksAndKeys) {
         args.push_back(std::to_string(frame) + ":" + work.path() + "/" + std::to_string(frame) +
                        ".png");
     }
-    args.insert(args.end(), {"--dump-vars", "-", work.path() + "/demo"});
+    args.insert(args.end(), {"--dump-vars", "-", "--log", "-", "--audio-out",
+                             work.path() + "/demo.wav", work.path() + "/demo"});
     const test::RunResult r = test::runVelmira(
         args, {"XDG_RUNTIME_DIR=" + work.path(), "HOME=" + work.path()}, work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\nt.greeting=プレイヤー\n"));
     EXPECT_THAT(r.out, HasSubstr("\nt.visits=1\n"));
     EXPECT_THAT(r.out, HasSubstr("\nt.choice=window\n"));
+    // The theme, the voice line and the chime all open, and the five seconds the demo runs
+    // for (it exits after the walk) are heard.
+    EXPECT_THAT(r.err, Not(HasSubstr("非対応形式")));
+    std::ifstream recording(work.path() + "/demo.wav", std::ios::binary);
+    const std::string pcm{std::istreambuf_iterator<char>(recording), {}};
+    ASSERT_GT(pcm.size(), 44u + 4u * 44100u * 4u);
+    int loud = 0;
+    for (std::size_t at = 44; at + 2 <= pcm.size(); at += 4 * 441) {
+        std::int16_t v;
+        std::memcpy(&v, pcm.data() + at, 2);
+        if (v > 500 || v < -500) ++loud;
+    }
+    EXPECT_GT(loud, 250);
     const auto shot = [&](int frame, int x, int y) {
         return pixelOf(work.path() + "/" + std::to_string(frame) + ".png", x, y);
     };

@@ -172,5 +172,37 @@ TEST(Sound, TheSoundQueryReportsMusicAndChannelsAndBadFilesAreLoggedAndSkipped) 
                                  "は見つからないか、非対応形式です。"));
 }
 
+TEST(Sound, AVoiceLineInTheBacklogPlaysItsVoiceAgainWhenClicked) {
+    TempDir game;
+    game.write("system.ini", kSystemIni);
+    game.write("voice/v.wav", levelWave(0.3, 4000));
+    const std::string box = "left=\"10\" top=\"10\" width=\"180\" height=\"100\" size=\"32\"";
+    game.write("main.iet", "[chgmsg id=\"backlog\"][font " + box +
+                               "][/chgmsg]\n"
+                               "[chgmsg id=\"message0\"][font " +
+                               box +
+                               "]\n"
+                               "[backlog messagelayer=\"backlog\"]\n"
+                               "[voice id=\"v\" file=\"voice/v.wav\"]■■[/voice]@[rp]\n■@\n");
+    // The first page's click at frame 30 (the voice has ended), the backlog at frame 40, a
+    // click on the voice line at frame 50.
+    TempDir out;
+    const RunResult r = test::runGame(
+        game, {"--frames", "90", "--log", "-", "--audio-out", out.path() + "/out.wav"},
+        "30 click 100 100\n40 key 38 down\n41 key 38 up\n50 click 30 34\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::int16_t> left = leftChannel(out.path() + "/out.wav");
+    EXPECT_EQ(levelsHeard(left), (std::vector<std::int16_t>{4000, 4000}));
+    // The replay starts with the click (frame 50: 0.82 s in, give or take a frame).
+    const auto parts = stretches(left);
+    std::size_t start = 0, at = 0;
+    int heard = 0;
+    for (const auto& [level, frames] : parts) {
+        if (level == 4000 && ++heard == 2) start = at;
+        at += frames;
+    }
+    EXPECT_NEAR(static_cast<double>(start) / 44100, 49 / 60.0, 0.05);
+}
+
 }  // namespace
 }  // namespace velmira
