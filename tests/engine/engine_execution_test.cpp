@@ -220,10 +220,10 @@ TEST_F(EngineTest, TheRightClickMenuRunsAsASubroutineAndReturnsToTheWait) {
 }
 
 TEST_F(EngineTest, StandInTagsLogOnceAndDoNothing) {
-    boot("[sstop id=\"a\"][sstop id=\"b\"][splay file=\"x\"][statusbar][trophy][stop]");
+    boot("[video file=\"a\"][video file=\"b\"][setonpush key=\"1\"][statusbar][trophy][stop]");
     frame();
-    EXPECT_EQ(logged("The [sstop] tag is not available yet"), 1);
-    EXPECT_EQ(logged("The [splay] tag is not available yet"), 1);
+    EXPECT_EQ(logged("The [video] tag is not available yet"), 1);
+    EXPECT_EQ(logged("The [setonpush] tag is not available yet"), 1);
     EXPECT_EQ(logged("statusbar] tag is not"), 0);
     EXPECT_EQ(engine().state(), kStopped);
 }
