@@ -1,5 +1,6 @@
 #include "render/gdi_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/layer.h"
@@ -21,6 +22,60 @@ bool CGdiRenderer::init(IWindow& window) {
         return true;
     }
     return CSurface::create(w, h, kSurfaceFormatOpaque, true);
+}
+
+namespace {
+// The value clear() gives every pixel of a surface of `format`.
+std::uint32_t clearValue(int format) {
+    return format == kSurfaceFormatOpaque ? 0xFF000000u : 0u;
+}
+}  // namespace
+
+void CGdiRenderer::clear() {
+    fillRows(drawnTop_, drawnBottom_, clearValue(CSurface::format()));
+    drawnTop_ = drawnBottom_ = 0;
+}
+
+bool CGdiRenderer::create(int width, int height, int format, bool renderTarget) {
+    drawnTop_ = drawnBottom_ = 0;  // made black, or made empty
+    return CSurface::create(width, height, format, renderTarget);
+}
+
+std::uint8_t* CGdiRenderer::row(int y) {
+    std::uint8_t* p = CSurface::row(y);
+    if (p != nullptr) markDrawn(y, y + 1);
+    return p;
+}
+
+std::uint8_t* CGdiRenderer::rows(int top, int bottom) {
+    std::uint8_t* p = CSurface::rows(top, bottom);
+    if (p != nullptr) markDrawn(top, bottom);
+    return p;
+}
+
+void CGdiRenderer::fill(std::uint32_t value) {
+    CSurface::fill(value);
+    // What fill writes: opaque pixels keep alpha 255, a mask takes the low byte.
+    const int format = CSurface::format();
+    const std::uint32_t written = format == kSurfaceFormatOpaque ? value | 0xFF000000u
+                                  : format == kSurfaceFormatMask ? value & 0xFFu
+                                                                 : value;
+    if (written == clearValue(format)) {
+        drawnTop_ = drawnBottom_ = 0;
+    } else {
+        drawnTop_ = 0;
+        drawnBottom_ = CSurface::height();
+    }
+}
+
+void CGdiRenderer::markDrawn(int top, int bottom) {
+    if (drawnTop_ >= drawnBottom_) {
+        drawnTop_ = top;
+        drawnBottom_ = bottom;
+        return;
+    }
+    drawnTop_ = std::min(drawnTop_, top);
+    drawnBottom_ = std::max(drawnBottom_, bottom);
 }
 
 void CGdiRenderer::present() {

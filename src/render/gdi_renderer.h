@@ -23,8 +23,15 @@ public:
     bool beginFrame() override { return false; }
     // Hands the whole frame to the window of the last init.
     void present() override;
-    // Clears the frame to black (its alpha bytes stay 255).
-    void clear() override { CSurface::clear(); }
+    // Clears the frame to black (its alpha bytes stay 255). Only the rows handed out for
+    // writing since the frame was last wholly black are written: a frame whose layers cover a
+    // strip of it (a message box over nothing) is not cleared in full every frame.
+    void clear() override;
+    // The frame's surface operations, keeping account of the rows that may be other than black.
+    bool create(int width, int height, int format, bool renderTarget) override;
+    std::uint8_t* row(int y) override;
+    std::uint8_t* rows(int top, int bottom) override;
+    void fill(std::uint32_t value) override;
     int width() const override { return CSurface::width(); }
     int height() const override { return CSurface::height(); }
     // The surface flag (the frame is a render target) and the current target of layer draws.
@@ -48,7 +55,12 @@ public:
     IWindow* window() const { return window_; }
 
 private:
+    void markDrawn(int top, int bottom);
+
     IWindow* window_ = nullptr;
+    // Rows drawnTop_..drawnBottom_-1 may hold other pixels than black; the rest are black.
+    int drawnTop_ = 0;
+    int drawnBottom_ = 0;
     std::shared_ptr<ISurface> target_;
     bool replaceNextDraw_ = false;
     std::shared_ptr<IMouseSource> mouseSource_;

@@ -19,6 +19,12 @@ int surfaceBytesPerPixel(int format) {
     }
 }
 
+std::uint8_t* ISurface::rows(int top, int bottom) {
+    if (top >= bottom) return nullptr;
+    std::uint8_t* first = row(top);
+    return first != nullptr && row(bottom - 1) != nullptr ? first : nullptr;
+}
+
 bool CSurface::create(int width, int height, int format, bool renderTarget) {
     pixels_.reset();
     size_ = 0;
@@ -49,7 +55,8 @@ bool CSurface::create(int width, int height, int format, bool renderTarget) {
     }
     // An opaque surface's alpha byte is unused, but pixels are often passed on as 32-bit
     // colour with alpha (screenshots, copies into group images): keep it at 255 from the start.
-    clear();
+    // Every pixel, whatever a derived surface's clear() leaves alone.
+    CSurface::clear();
     return false;
 }
 
@@ -68,6 +75,11 @@ int CSurface::byteSize() const {
 std::uint8_t* CSurface::row(int y) {
     if (!hasPixels() || y < 0 || y >= height_) return nullptr;
     return pixels_.get() + static_cast<std::size_t>(y) * pitch();
+}
+
+std::uint8_t* CSurface::rows(int top, int bottom) {
+    if (!hasPixels() || top < 0 || top >= bottom || bottom > height_) return nullptr;
+    return pixels_.get() + static_cast<std::size_t>(top) * pitch();
 }
 
 const std::uint8_t* CSurface::row(int y) const {
@@ -89,9 +101,17 @@ constexpr std::size_t kFillBlock = 64 * 1024;
 }  // namespace
 
 void CSurface::fill(std::uint32_t value) {
-    if (!hasPixels()) return;
+    fillRows(0, height_, value);
+}
+
+void CSurface::fillRows(int top, int bottom, std::uint32_t value) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height_);
+    if (!hasPixels() || top >= bottom) return;
+    std::uint8_t* const first = pixels_.get() + static_cast<std::size_t>(top) * pitch();
+    const std::size_t size = static_cast<std::size_t>(bottom - top) * pitch();
     if (format_ == kSurfaceFormatMask) {
-        std::memset(pixels_.get(), static_cast<int>(value & 0xFF), size_);
+        std::memset(first, static_cast<int>(value & 0xFF), size);
         return;
     }
     if (format_ == kSurfaceFormatOpaque) value |= 0xFF000000u;
@@ -100,20 +120,18 @@ void CSurface::fill(std::uint32_t value) {
         static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     // One pixel, then copies of what is already filled, doubling up to a block that stays in
     // the cache, then that block over and over: about the speed of memset.
-    const std::size_t used = size_ - size_ % 4;
-    if (used == 0) return;
-    std::memcpy(pixels_.get(), bytes, 4);
+    std::memcpy(first, bytes, 4);
     std::size_t filled = 4;
-    while (filled < used) {
-        const std::size_t n = std::min({filled, used - filled, kFillBlock});
-        std::memcpy(pixels_.get() + filled, pixels_.get(), n);
+    while (filled < size) {
+        const std::size_t n = std::min({filled, size - filled, kFillBlock});
+        std::memcpy(first + filled, first, n);
         filled += n;
     }
 }
 
 void CSurface::clear() {
     if (format_ == kSurfaceFormatOpaque) {
-        fill(0xFF000000u);
+        CSurface::fill(0xFF000000u);
         return;
     }
     if (hasPixels()) std::memset(pixels_.get(), 0, size_);

@@ -37,6 +37,11 @@ public:
     virtual void lock() = 0;
     // The first byte of row y (0 <= y < height), or nullptr without pixels.
     virtual std::uint8_t* row(int y) = 0;
+    // The first byte of row `top`, for working on rows top..bottom-1 by stepping pitch() bytes
+    // from one to the next; nullptr when the range is empty or leaves the surface. Asking for
+    // the range once costs less than asking for each row, and tells the surface which rows
+    // may change.
+    virtual std::uint8_t* rows(int top, int bottom);
     // The pixel at (x, y) zero-extended (the byte for masks); -1 without pixels or outside.
     virtual std::int32_t pixel(int x, int y) const = 0;
     // Masks: every byte = the low byte of value. 32-bit formats: every pixel = value.
@@ -68,6 +73,7 @@ public:
     int byteSize() const override;
     void lock() override {}
     std::uint8_t* row(int y) override;
+    std::uint8_t* rows(int top, int bottom) override;
     std::int32_t pixel(int x, int y) const override;
     void fill(std::uint32_t value) override;
     void clear() override;
@@ -76,6 +82,10 @@ public:
     // Read-only row access for sources.
     const std::uint8_t* row(int y) const;
     bool hasPixels() const { return size_ != 0; }
+
+protected:
+    // fill() for the rows top..bottom-1 only (clamped to the surface).
+    void fillRows(int top, int bottom, std::uint32_t value);
 
 private:
     // Allocated without initialisation and written once by create, so a decoder that fills

@@ -2,6 +2,7 @@
 
 #include "display/layer.h"
 #include "platform/window.h"
+#include "render/compositor.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,71 @@ TEST(GdiRenderer, InitMakesAnOpaqueFrameOfTheClientSize) {
     window.w = window.h = window.restoredW = window.restoredH = 0;
     EXPECT_TRUE(r->init(window));
     EXPECT_EQ(window.restores, 2);
+}
+
+// Grey over `pixels` pixels from p.
+void paintRow(std::uint8_t* p, int pixels) {
+    for (int i = 0; i < pixels * 4; ++i)
+        p[i] = 0x5A;
+}
+
+// The clear writes only the rows that may have been drawn since the frame was last black;
+// whatever wrote to the frame, and however, a clear must leave every pixel black.
+TEST(GdiRenderer, ClearLeavesTheWholeFrameBlackWhateverWasDrawn) {
+    struct Case {
+        const char* what;
+        void (*draw)(CGdiRenderer&);
+    };
+    const Case cases[] = {
+        {"one row", [](CGdiRenderer& r) { paintRow(r.row(3), 4); }},
+        {"two far rows",
+         [](CGdiRenderer& r) {
+             paintRow(r.row(0), 4);
+             paintRow(r.row(6), 4);
+         }},
+        {"a range stepped by the pitch",
+         [](CGdiRenderer& r) {
+             std::uint8_t* p = r.rows(2, 5);
+             for (int y = 2; y < 5; ++y, p += r.pitch())
+                 paintRow(p, 4);
+         }},
+        {"a fill", [](CGdiRenderer& r) { r.fill(0x00123456u); }},
+        {"a black fill, then a row",
+         [](CGdiRenderer& r) {
+             r.fill(0);
+             paintRow(r.row(5), 1);
+         }},
+        {"a blended layer",
+         [](CGdiRenderer& r) {
+             auto image = std::make_shared<CSurface>();
+             ASSERT_FALSE(image->create(2, 2, kSurfaceFormatAlpha, false));
+             image->fill(0x80FFFFFFu);
+             CBlendSettings settings;
+             blendSurface(r, 1, 6, *image, settings);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto r = std::make_shared<CGdiRenderer>();
+        ASSERT_FALSE(r->create(4, 8, kSurfaceFormatOpaque, true));
+        for (int frame = 0; frame < 2; ++frame) {
+            c.draw(*r);
+            r->clear();
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 4; ++x)
+                    ASSERT_EQ(static_cast<std::uint32_t>(r->pixel(x, y)), 0xFF000000u)
+                        << c.what << ", frame " << frame << " at " << x << "," << y;
+            }
+        }
+    }
+    // A frame made anew is black however much of the old one was drawn.
+    auto r = std::make_shared<CGdiRenderer>();
+    ASSERT_FALSE(r->create(4, 8, kSurfaceFormatOpaque, true));
+    r->fill(0x00FFFFFFu);
+    ASSERT_FALSE(r->create(4, 8, kSurfaceFormatOpaque, true));
+    paintRow(r->row(1), 4);
+    r->clear();
+    EXPECT_EQ(static_cast<std::uint32_t>(r->pixel(3, 7)), 0xFF000000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(r->pixel(0, 1)), 0xFF000000u);
 }
 
 TEST(GdiRenderer, RenderTargetSwitchesAndCaptureCopiesTheFrame) {
