@@ -71,6 +71,7 @@ inline void blendShort(std::uint8_t* target, const std::uint8_t* source, int n,
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), k.lanes);
     int* t = reinterpret_cast<int*>(target);
     const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source), mask);
+    if (_mm256_testz_si256(s, k.alphaBytes)) return;  // all sa 0 (the other lanes read 0)
     const __m256i d = _mm256_maskload_epi32(t, mask);
     _mm256_maskstore_epi32(t, mask, blendEight<kPartial>(s, d, k));
 }
@@ -108,8 +109,10 @@ void blendRun(std::uint8_t* target, const std::uint8_t* source, int count, int a
     if (i + 8 <= count) {
         const std::size_t at = static_cast<std::size_t>(i) * 4;
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at));
-        auto* t = reinterpret_cast<__m256i*>(target + at);
-        _mm256_storeu_si256(t, blendEight<kPartial>(s, _mm256_loadu_si256(t), k));
+        if (!_mm256_testz_si256(s, k.alphaBytes)) {  // else all sa 0: the target stays
+            auto* t = reinterpret_cast<__m256i*>(target + at);
+            _mm256_storeu_si256(t, blendEight<kPartial>(s, _mm256_loadu_si256(t), k));
+        }
         i += 8;
     }
     if (i < count) {

@@ -12,8 +12,6 @@ namespace velmira {
 
 namespace {
 
-using BlendFunction = void (*)(std::uint8_t*, const std::uint8_t*, int, int);
-
 int bestLevel() {
 #if defined(__x86_64__) || defined(__i386__)
     // The CPU check lives here, in code built for the baseline instruction set.
@@ -28,7 +26,7 @@ int bestLevel() {
 
 struct CChoice {
     int level;
-    BlendFunction function;
+    BlendRunFunction function;
 };
 
 CChoice choose() {
@@ -72,6 +70,10 @@ const char* simdLevelName(int level) {
 void blendNormalAlphaOntoOpaque(std::uint8_t* target, const std::uint8_t* source, int count,
                                 int alpha) {
     choice().function(target, source, count, alpha);
+}
+
+BlendRunFunction blendNormalAlphaOntoOpaqueFunction() {
+    return choice().function;
 }
 
 int blendSimdLevel() {

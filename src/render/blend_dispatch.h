@@ -20,6 +20,12 @@ enum : int {
 void blendNormalAlphaOntoOpaque(std::uint8_t* target, const std::uint8_t* source, int count,
                                 int alpha);
 
+// The function blendNormalAlphaOntoOpaque passes each run to, for callers that blend many short
+// runs (the rows of a glyph) and should not pay for the choice on each.
+using BlendRunFunction = void (*)(std::uint8_t* target, const std::uint8_t* source, int count,
+                                  int alpha);
+BlendRunFunction blendNormalAlphaOntoOpaqueFunction();
+
 // The level blendNormalAlphaOntoOpaque uses, and its name ("scalar", "sse2" or "avx2").
 int blendSimdLevel();
 const char* blendSimdLevelName();

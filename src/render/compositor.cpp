@@ -83,21 +83,28 @@ void blendSurface(ISurface& target, int left, int top, ISurface& source, CBlendS
     const bool copy = opaqueNormal && settings.alpha >= 255;
     const bool fade = opaqueNormal && settings.alpha < 255;
     const int count = clip.x1 - clip.x0;
-    for (int y = clip.y0; y < clip.y1; ++y) {
-        std::uint8_t* t = target.row(y);
-        const std::uint8_t* s = source.row(y - top);
-        if (t == nullptr || s == nullptr) return;
-        t += static_cast<std::size_t>(clip.x0) * 4;
-        s += static_cast<std::size_t>(clip.x0 - left) * 4;
+    const BlendRunFunction blendRun = blendNormalAlphaOntoOpaqueFunction();
+    // The covered rows of both, asked for once and stepped through by their pitches.
+    std::uint8_t* t = target.rows(clip.y0, clip.y1);
+    const std::uint8_t* s = source.rows(clip.y0 - top, clip.y1 - top);
+    if (t == nullptr || s == nullptr) return;
+    const std::ptrdiff_t targetPitch = target.pitch(), sourcePitch = source.pitch();
+    t += static_cast<std::size_t>(clip.x0) * 4;
+    s += static_cast<std::size_t>(clip.x0 - left) * 4;
+    for (int y = clip.y0;;) {
         if (copy) {
             copyColourKeepAlpha(t, s, count);
         } else if (fade) {
             blendOpaqueFaded(t, s, count, settings.alpha);
         } else if (vector) {
-            blendNormalAlphaOntoOpaque(t, s, count, settings.alpha);
+            blendRun(t, s, count, settings.alpha);
         } else {
             blendRowScalar(t, s, count, settings);
         }
+        // Stepped only while a row follows: no pointer past the pixels is ever formed.
+        if (++y == clip.y1) break;
+        t += targetPitch;
+        s += sourcePitch;
     }
 }
 

@@ -35,5 +35,10 @@ TEST(BlendAvx2, TouchesOnlyItsRunAtAnyAlignment) {
     expectRunEndsAndAlignments(blendNormalAlphaOntoOpaqueAvx2);
 }
 
+TEST(BlendAvx2, PassesOverTransparentSpansAsTheReferenceLeavesThem) {
+    if (!canRunAvx2()) GTEST_SKIP() << "no AVX2 on this CPU or in this build";
+    expectTransparentSpans(blendNormalAlphaOntoOpaqueAvx2);
+}
+
 }  // namespace
 }  // namespace velmira::test

@@ -1,8 +1,9 @@
 #pragma once
 
 // The comparisons every vector version of the normal blend must pass against the scalar
-// reference: every (s, d) pair in every channel at every source alpha, every layer alpha, and
-// runs of every short length at every alignment with the bytes around them untouched.
+// reference: every (s, d) pair in every channel at every source alpha, every layer alpha, runs
+// of every short length at every alignment with the bytes around them untouched, and mostly
+// transparent runs.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,41 @@ inline void expectRunEndsAndAlignments(BlendFunction blend) {
                 blend(row.target.data() + offset, row.source.data() + offset, count, alpha);
                 ASSERT_EQ(row.target, expected)
                     << "A " << alpha << " count " << count << " offset " << offset;
+            }
+        }
+    }
+}
+
+// Glyph-like rows: transparent but for one span of visible pixels, at every length and place
+// within runs of every short length and start; transparent pieces may be passed over, but the
+// visible span must blend as in the reference and nothing else may change.
+inline void expectTransparentSpans(BlendFunction blend) {
+    std::mt19937 random(54321);
+    for (const int alpha : {255, 100}) {
+        for (int count = 1; count <= 40; ++count) {
+            for (int offset = 0; offset < 8; ++offset) {
+                for (int from = 0; from < count; from += 3) {
+                    for (const int length : {0, 1, 2, 7, 9, 17}) {
+                        CRow row;
+                        row.source.resize(static_cast<std::size_t>(count) * 4 + 40);
+                        row.target.resize(row.source.size());
+                        for (std::size_t i = 0; i < row.source.size(); ++i) {
+                            const std::uint32_t bits = random();
+                            row.source[i] = static_cast<std::uint8_t>(bits);
+                            row.target[i] = static_cast<std::uint8_t>(bits >> 8);
+                            const int pixel = static_cast<int>(i / 4) - offset;
+                            if (i % 4 == 3 && (pixel < from || pixel >= from + length))
+                                row.source[i] = 0;
+                        }
+                        std::vector<std::uint8_t> expected = row.target;
+                        const std::size_t at = static_cast<std::size_t>(offset) * 4;
+                        reference(expected.data() + at, row.source.data() + at, count, alpha);
+                        blend(row.target.data() + at, row.source.data() + at, count, alpha);
+                        ASSERT_EQ(row.target, expected)
+                            << "A " << alpha << " count " << count << " offset " << offset
+                            << " span " << from << "+" << length;
+                    }
+                }
             }
         }
     }

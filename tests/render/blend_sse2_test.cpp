@@ -25,9 +25,15 @@ TEST(BlendSse2, TouchesOnlyItsRunAtAnyAlignment) {
     expectRunEndsAndAlignments(blendNormalAlphaOntoOpaqueSse2);
 }
 
+TEST(BlendSse2, PassesOverTransparentSpansAsTheReferenceLeavesThem) {
+    expectTransparentSpans(blendNormalAlphaOntoOpaqueSse2);
+}
+
 // Whatever level the dispatcher picked on this machine gives the reference's bytes.
 TEST(BlendDispatch, MatchesTheReference) {
     expectRunEndsAndAlignments(blendNormalAlphaOntoOpaque);
+    // The chosen function handed out for many short runs is the same.
+    expectTransparentSpans(blendNormalAlphaOntoOpaqueFunction());
     CRow row = channelPairs(65536);
     setSourceAlpha(row, [](int k) { return (k * 5) & 255; });
     for (const int alpha : {255, 77})
