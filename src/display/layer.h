@@ -97,6 +97,7 @@ public:
 };
 
 class IGraphicsRenderer;
+class CSurfaceView;
 
 // The concrete image layer.
 class CLayer : public CDisplayObject, public virtual ILayer {
@@ -228,6 +229,8 @@ protected:
     CMatrix2D inverseWorld_;
     TRectI screenRect_;
     std::shared_ptr<ISurface> preparedImage_;
+    // The prepared image when it is a rectangle of the surface shown as it is.
+    std::shared_ptr<CSurfaceView> imageView_;
     bool needsPrepare_ = false;
     bool offTarget_ = false;
     // The value ranges of the mask's blocks, for rule transitions drawn through their ramp.

@@ -8,6 +8,7 @@
 
 #include "render/compositor.h"
 #include "render/resample.h"
+#include "render/surface_view.h"
 
 namespace velmira {
 
@@ -149,9 +150,22 @@ void CLayer::prepareImage(const CMatrix2D& worldMatrix, int changes, bool filter
     job.outside =
         layerMode_ == kLayerModeColorKey ? static_cast<std::uint32_t>(colorKey_) & 0xFFFFFFu : 0u;
 
+    int copyLeft = 0, copyTop = 0;
+    if (resampleCopyOrigin(job, copyLeft, copyTop)) {
+        // The image would be a copy of a rectangle of the surface (a glyph tile of an atlas
+        // page): it is shown through a view of that rectangle instead. The view object is
+        // reused while nobody else holds it.
+        if (!imageView_ || imageView_.use_count() > (preparedImage_ == imageView_ ? 2 : 1))
+            imageView_ = std::make_shared<CSurfaceView>();
+        imageView_->reset(surface_, copyLeft, copyTop, job.width, job.height);
+        preparedImage_ = imageView_;
+        return;
+    }
+
     // Reuse the previous image object when nobody else holds it.
     std::shared_ptr<ISurface> out;
-    if (preparedImage_ && preparedImage_ != surface_ && preparedImage_.use_count() == 1) {
+    if (preparedImage_ && preparedImage_ != surface_ && preparedImage_ != imageView_ &&
+        preparedImage_.use_count() == 1) {
         out = preparedImage_;
     } else {
         out = renderer_->createSurface();

@@ -40,17 +40,81 @@ struct CRows {
 
 }  // namespace
 
+namespace {
+
+// Where the job's target pixels map in the source: the first pixel's position and the steps
+// per column and row, in 16.16 fixed point, and whether every pixel lands on a visible one.
+struct CMapping {
+    int vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;           // the visible part, clamped to the source
+    std::int64_t loX = 0, hiX = 0, loY = 0, hiY = 0;  // the same in fixed point
+    std::int64_t baseX = 0, baseY = 0, colX = 0, colY = 0, rowX = 0, rowY = 0;
+    bool allInside = true;
+    bool pureTranslation = false;
+
+    bool inside(std::int64_t px, std::int64_t py) const {
+        return px >= loX && px < hiX && py >= loY && py < hiY;
+    }
+};
+
+CMapping mapJob(const CResampleJob& job, const ISurface& src) {
+    CMapping map;
+    map.vx0 = std::max(job.visibleLeft, 0);
+    map.vy0 = std::max(job.visibleTop, 0);
+    map.vx1 = std::min(job.visibleRight, src.width());
+    map.vy1 = std::min(job.visibleBottom, src.height());
+    map.loX = static_cast<std::int64_t>(map.vx0) << 16;
+    map.hiX = static_cast<std::int64_t>(map.vx1) << 16;
+    map.loY = static_cast<std::int64_t>(map.vy0) << 16;
+    map.hiY = static_cast<std::int64_t>(map.vy1) << 16;
+    const CMatrix2D& m = job.inverse;
+    const double cx = static_cast<double>(job.left) + 0.5;
+    const double cy = static_cast<double>(job.top) + 0.5;
+    map.baseX = toFixed(m.a * cx + m.b * cy + m.tx, kPositionLimit);
+    map.baseY = toFixed(m.c * cx + m.d * cy + m.ty, kPositionLimit);
+    map.colX = toFixed(m.a, kStepLimit);
+    map.colY = toFixed(m.c, kStepLimit);
+    map.rowX = toFixed(m.b, kStepLimit);
+    map.rowY = toFixed(m.d, kStepLimit);
+    // Each test is linear in the pixel indices, so when the four corner pixels map inside,
+    // every pixel between them does too.
+    const std::int64_t lastI = job.width - 1, lastJ = job.height - 1;
+    for (const std::int64_t i : {std::int64_t{0}, lastI}) {
+        for (const std::int64_t j : {std::int64_t{0}, lastJ}) {
+            if (!map.inside(map.baseX + i * map.colX + j * map.rowX,
+                            map.baseY + i * map.colY + j * map.rowY))
+                map.allInside = false;
+        }
+    }
+    map.pureTranslation = m.a == 1.0f && m.b == 0.0f && m.c == 0.0f && m.d == 1.0f;
+    return map;
+}
+
+// Whether the source is one resampleSurface takes, and the target rectangle is not empty.
+bool usableJob(const CResampleJob& job) {
+    if (job.source == nullptr || job.width <= 0 || job.height <= 0) return false;
+    const int sf = job.source->format();
+    if (sf != kSurfaceFormatOpaque && sf != kSurfaceFormatAlpha) return false;
+    return job.source->width() > 0 && job.source->height() > 0;
+}
+
+}  // namespace
+
+bool resampleCopyOrigin(const CResampleJob& job, int& x, int& y) {
+    if (!usableJob(job) || job.mask != nullptr) return false;
+    if (job.source->format() != kSurfaceFormatAlpha) return false;
+    const CMapping map = mapJob(job, *job.source);
+    if (!map.pureTranslation || !map.allInside) return false;
+    x = static_cast<int>(map.baseX >> 16);
+    y = static_cast<int>(map.baseY >> 16);
+    return true;
+}
+
 bool resampleSurface(const CResampleJob& job, ISurface& out) {
-    if (job.source == nullptr || job.width <= 0 || job.height <= 0) return true;
+    if (!usableJob(job)) return true;
     ISurface& src = *job.source;
     const int sf = src.format();
-    if (sf != kSurfaceFormatOpaque && sf != kSurfaceFormatAlpha) return true;
-    if (src.width() <= 0 || src.height() <= 0) return true;
-
-    const int vx0 = std::max(job.visibleLeft, 0);
-    const int vy0 = std::max(job.visibleTop, 0);
-    const int vx1 = std::min(job.visibleRight, src.width());
-    const int vy1 = std::min(job.visibleBottom, src.height());
+    const CMapping map = mapJob(job, src);
+    const int vx0 = map.vx0, vy0 = map.vy0, vx1 = map.vx1, vy1 = map.vy1;
     CRows srcRows;
     if (!srcRows.load(src, vy0, std::max(vy0, vy1))) return true;
 
@@ -64,32 +128,10 @@ bool resampleSurface(const CResampleJob& job, ISurface& out) {
     const int maskStride = mask != nullptr ? mask->bytesPerPixel() : 0;
     const int maskOffset = maskStride == 4 ? 3 : 0;  // alpha byte of a 32-bit mask
 
-    const CMatrix2D& m = job.inverse;
-    const double cx = static_cast<double>(job.left) + 0.5;
-    const double cy = static_cast<double>(job.top) + 0.5;
-    const std::int64_t baseX = toFixed(m.a * cx + m.b * cy + m.tx, kPositionLimit);
-    const std::int64_t baseY = toFixed(m.c * cx + m.d * cy + m.ty, kPositionLimit);
-    const std::int64_t colX = toFixed(m.a, kStepLimit), colY = toFixed(m.c, kStepLimit);
-    const std::int64_t rowX = toFixed(m.b, kStepLimit), rowY = toFixed(m.d, kStepLimit);
-
-    const std::int64_t loX = static_cast<std::int64_t>(vx0) << 16;
-    const std::int64_t hiX = static_cast<std::int64_t>(vx1) << 16;
-    const std::int64_t loY = static_cast<std::int64_t>(vy0) << 16;
-    const std::int64_t hiY = static_cast<std::int64_t>(vy1) << 16;
-    auto inside = [&](std::int64_t px, std::int64_t py) {
-        return px >= loX && px < hiX && py >= loY && py < hiY;
-    };
-
-    // Each test is linear in the pixel indices, so when the four corner pixels map inside,
-    // every pixel between them does too.
-    const std::int64_t lastI = job.width - 1, lastJ = job.height - 1;
-    bool allInside = true;
-    for (const std::int64_t i : {std::int64_t{0}, lastI}) {
-        for (const std::int64_t j : {std::int64_t{0}, lastJ}) {
-            if (!inside(baseX + i * colX + j * rowX, baseY + i * colY + j * rowY))
-                allInside = false;
-        }
-    }
+    const std::int64_t baseX = map.baseX, baseY = map.baseY;
+    const std::int64_t colX = map.colX, colY = map.colY, rowX = map.rowX, rowY = map.rowY;
+    const auto inside = [&map](std::int64_t px, std::int64_t py) { return map.inside(px, py); };
+    const bool allInside = map.allInside;
 
     const bool opaqueSource = sf == kSurfaceFormatOpaque;
     const int outFormat = (!opaqueSource || mask != nullptr || !allInside) ? kSurfaceFormatAlpha
@@ -97,7 +139,7 @@ bool resampleSurface(const CResampleJob& job, ISurface& out) {
     if (out.create(job.width, job.height, outFormat, false)) return true;
     out.lock();
 
-    const bool pureTranslation = m.a == 1.0f && m.b == 0.0f && m.c == 0.0f && m.d == 1.0f;
+    const bool pureTranslation = map.pureTranslation;
     const bool bilinear = job.filter && !pureTranslation;
 
     // A moved, unmasked image with alpha whose target lies wholly on visible pixels is a copy

@@ -38,4 +38,10 @@ struct CResampleJob {
 // or a failed create).
 bool resampleSurface(const CResampleJob& job, ISurface& out);
 
+// Whether resampleSurface would make the job's image as a plain copy of source rows (an
+// unmasked source with alpha, moved by whole pixels, every target pixel on a visible one), and
+// where the copied rectangle starts in the source. Such an image can be shown through a view
+// of the source instead of a copy.
+bool resampleCopyOrigin(const CResampleJob& job, int& x, int& y);
+
 }  // namespace velmira

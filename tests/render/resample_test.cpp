@@ -132,3 +132,62 @@ TEST(Resample, RefusesWhatItCannotSample) {
 
 }  // namespace
 }  // namespace velmira
+
+namespace velmira {
+namespace {
+
+// A job that resampleCopyOrigin accepts is shown through a view of the source instead of a
+// resampled image: the view must hold exactly the image's pixels, and every other job must be
+// left to resampleSurface.
+TEST(Resample, CopyOriginAgreesWithTheResampledImage) {
+    CSurface src, mask;
+    ASSERT_FALSE(src.create(8, 6, kSurfaceFormatAlpha, false));
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x)
+            setPixel(src, x, y, 0x01020304u * static_cast<std::uint32_t>(x + 8 * y + 1));
+    }
+    ASSERT_FALSE(mask.create(8, 6, kSurfaceFormatMask, false));
+    CSurface opaque;
+    ASSERT_FALSE(opaque.create(8, 6, kSurfaceFormatOpaque, false));
+
+    struct Case {
+        const char* what;
+        CMatrix2D inverse;
+        int left, top, w, h;
+        bool masked = false, opaqueSource = false;
+        int visibleLeft = 0;
+        bool copies;
+        int x = 0, y = 0;
+    };
+    const Case cases[] = {
+        {"whole pixels", CMatrix2D(1, 0, -3, 0, 1, -1), 5, 2, 3, 4, false, false, 0, true, 2, 1},
+        {"the whole source", CMatrix2D(), 0, 0, 8, 6, false, false, 0, true, 0, 0},
+        {"half a pixel", CMatrix2D(1, 0, -2.5f, 0, 1, 0), 3, 0, 3, 2, false, false, 0, true, 1, 0},
+        {"past the right edge", CMatrix2D(1, 0, -3, 0, 1, 0), 8, 0, 4, 2, false, false, 0, false},
+        {"left of the clip", CMatrix2D(1, 0, 0, 0, 1, 0), 0, 0, 3, 2, false, false, 1, false},
+        {"scaled", CMatrix2D(0.5f, 0, 0, 0, 0.5f, 0), 0, 0, 4, 4, false, false, 0, false},
+        {"masked", CMatrix2D(), 0, 0, 4, 4, true, false, 0, false},
+        {"opaque source", CMatrix2D(), 0, 0, 4, 4, false, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        CResampleJob job =
+            jobFor(c.opaqueSource ? opaque : src, c.inverse, c.left, c.top, c.w, c.h);
+        job.visibleLeft = c.visibleLeft;
+        if (c.masked) job.mask = &mask;
+        int x = -1, y = -1;
+        ASSERT_EQ(resampleCopyOrigin(job, x, y), c.copies) << c.what;
+        if (!c.copies) continue;
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+        CSurface out;
+        ASSERT_FALSE(resampleSurface(job, out)) << c.what;
+        ASSERT_EQ(out.format(), src.format()) << c.what;
+        for (int j = 0; j < c.h; ++j) {
+            for (int i = 0; i < c.w; ++i)
+                ASSERT_EQ(px(out, i, j), px(src, x + i, y + j)) << c.what << " " << i << "," << j;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmira
