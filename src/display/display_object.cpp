@@ -67,8 +67,13 @@ void CDisplayObject::setRotate(float v) {
 void CDisplayObject::applyLocalTransform(CMatrix2D& m) const {
     m.translate(left_, top_);
     m.translate(anchorX_, anchorY_);
-    m.rotate(rotate_);
-    m.scale(xScale_, yScale_);
+    // Most objects are neither turned nor scaled. A turn by 0 (cosine 1, sine 0) and a scale by
+    // 1 leave finite entries exactly as they are, so the trigonometry and the products are
+    // skipped for them; an infinite entry still takes the turn, which makes NaNs of it.
+    const bool finite =
+        std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d);
+    if (rotate_ != 0.0f || !finite) m.rotate(rotate_);
+    if (xScale_ != 1.0f || yScale_ != 1.0f) m.scale(xScale_, yScale_);
     if (reverseX_) m.scale(-1, 1);
     if (reverseY_) m.scale(1, -1);
     m.translate(-anchorX_, -anchorY_);

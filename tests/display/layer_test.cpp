@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velmira {
@@ -88,6 +89,44 @@ TEST(DisplayObject, LocalTransformTurnsAndMirrorsAboutTheAnchor) {
     r.applyLocalTransform(mr);
     EXPECT_FLOAT_EQ(mr.mapX(0, 0), 10);
     EXPECT_FLOAT_EQ(mr.mapX(10, 0), 0);
+}
+
+// An object that is neither turned nor scaled skips those steps of its local transform; the
+// matrix must come out bit for bit as the full sequence of steps makes it, from parents that
+// are plain, fractional, turned, or degenerate.
+TEST(DisplayObject, AnUntransformedObjectGetsTheMatrixOfEveryStep) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const CMatrix2D parents[] = {
+        CMatrix2D(),
+        CMatrix2D(1, 0, 0.1f, 0, 1, 339.7f),
+        CMatrix2D(0.5f, -0.25f, 3, 0.25f, 0.5f, -7),
+        CMatrix2D(inf, 0, 0, 0, 1, 0),
+        CMatrix2D(1, 0, 0, 0, inf, 0),
+        CMatrix2D(1e-8f, 0, 2, 0, 1, 0),
+    };
+    for (const CMatrix2D& parent : parents) {
+        CDisplayObject o;
+        o.setLeft(20.3f);
+        o.setTop(-4.1f);
+        o.setAnchorX(12.5f);
+        o.setAnchorY(0.7f);
+        CMatrix2D fast = parent;
+        o.applyLocalTransform(fast);
+        CMatrix2D full = parent;
+        full.translate(20.3f, -4.1f);
+        full.translate(12.5f, 0.7f);
+        full.rotate(0);
+        full.scale(1, 1);
+        full.translate(-12.5f, -0.7f);
+        const float got[] = {fast.a, fast.b, fast.tx, fast.c, fast.d, fast.ty};
+        const float want[] = {full.a, full.b, full.tx, full.c, full.d, full.ty};
+        for (int i = 0; i < 6; ++i) {
+            // Same bits, NaNs included.
+            EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
+                << "entry " << i << ": " << got[i] << " vs " << want[i] << " from parent "
+                << parent.a << "," << parent.b << "," << parent.c << "," << parent.d;
+        }
+    }
 }
 
 class CountingLayer : public CLayer {
