@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fs/file.h"
 #include "platform/text_codec.h"
 
 namespace velmira {
@@ -19,23 +20,51 @@ namespace {
 // The slant of italic glyphs: x += 0.375 y, in 16.16 fixed point.
 constexpr FT_Fixed kItalicShear = 0x6000;
 
+// FreeType's read of a streamed face: `count` bytes at `offset` of the file into `buffer`,
+// giving the number read (a short count is FreeType's error), or with a count of 0 a seek,
+// giving 0 on success.
+unsigned long readFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
+    auto* file = static_cast<CFile*>(stream->descriptor.pointer);
+    const bool seekOnly = count == 0;
+    if (offset > static_cast<unsigned long>(INT32_MAX) ||
+        file->seek(static_cast<std::int32_t>(offset), 0) != 0)
+        return seekOnly ? 1 : 0;
+    if (seekOnly) return 0;
+    // FreeType never asks for more than the file holds; one read of a 32-bit count suffices.
+    if (count > static_cast<unsigned long>(INT32_MAX)) return 0;
+    return file->read(buffer, static_cast<std::uint32_t>(count));
+}
+
+// The file belongs to the face object, which closes it after FreeType is done.
+void closeFontFile(FT_Stream) {}
+
 }  // namespace
+
+CFreeTypeFace::CFreeTypeFace() = default;
 
 CFreeTypeFace::~CFreeTypeFace() {
     if (face_) FT_Done_Face(face_);
     if (library_) FT_Done_FreeType(library_);
+    if (file_) file_->close();
 }
 
 std::shared_ptr<CFreeTypeFace> CFreeTypeFace::make(std::vector<std::uint8_t> bytes,
-                                                   const std::string* path, long index) {
-    std::shared_ptr<CFreeTypeFace> face(new CFreeTypeFace());
+                                                   const std::string* path, long index,
+                                                   std::shared_ptr<CFreeTypeFace> face) {
+    if (!face) face.reset(new CFreeTypeFace());
     if (FT_Init_FreeType(&face->library_) != 0) {
         face->library_ = nullptr;
         return nullptr;
     }
     face->bytes_ = std::move(bytes);
     FT_Error error = 0;
-    if (path) {
+    if (face->stream_) {
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = face->stream_.get();
+        error = FT_Open_Face(face->library_, &args, index, &face->face_);
+    } else if (path) {
         error = FT_New_Face(face->library_, path->c_str(), index, &face->face_);
     } else {
         if (face->bytes_.empty() || face->bytes_.size() > static_cast<std::size_t>(LONG_MAX))
@@ -59,6 +88,22 @@ std::shared_ptr<CFreeTypeFace> CFreeTypeFace::fromBytes(std::vector<std::uint8_t
 
 std::shared_ptr<CFreeTypeFace> CFreeTypeFace::fromFile(const std::string& systemPath, long index) {
     return make({}, &systemPath, index);
+}
+
+std::shared_ptr<CFreeTypeFace> CFreeTypeFace::fromStream(std::shared_ptr<CFile> file, long index) {
+    if (!file || !file->isOpen()) return nullptr;
+    const std::int32_t size = file->size();
+    if (size <= 0) return nullptr;
+    std::shared_ptr<CFreeTypeFace> face(new CFreeTypeFace());
+    face->file_ = std::move(file);
+    face->stream_ = std::make_unique<FT_StreamRec>();
+    FT_StreamRec& stream = *face->stream_;
+    stream = FT_StreamRec{};
+    stream.size = static_cast<unsigned long>(size);
+    stream.descriptor.pointer = face->file_.get();
+    stream.read = readFontFile;
+    stream.close = closeFontFile;
+    return make({}, nullptr, index, std::move(face));
 }
 
 bool CFreeTypeFace::scalable() const {

@@ -10,8 +10,11 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FT_StreamRec_;
 
 namespace velmira {
+
+class CFile;
 
 // One FreeType face with a library instance of its own, shared by every font source that
 // uses the same font. Only one size is requested on a face at a time, so a source asks for
@@ -27,6 +30,10 @@ public:
     static std::shared_ptr<CFreeTypeFace> fromBytes(std::vector<std::uint8_t> bytes,
                                                     long index = 0);
     static std::shared_ptr<CFreeTypeFace> fromFile(const std::string& systemPath, long index);
+    // The face `index` of the open file `file` of the file layer, which the face keeps open
+    // and reads as FreeType asks for its parts: the whole font is never held in memory.
+    // nullptr when the file's size is unknown or FreeType does not read it as a font.
+    static std::shared_ptr<CFreeTypeFace> fromStream(std::shared_ptr<CFile> file, long index = 0);
 
     FT_FaceRec_* face() const { return face_; }
     bool scalable() const;
@@ -51,13 +58,18 @@ public:
     static std::optional<std::uint32_t> unicodeOf(std::uint16_t code, int encoding);
 
 private:
-    CFreeTypeFace() = default;
+    CFreeTypeFace();
+    // Either the bytes, a path, or (without either) the stream set up by fromStream.
     static std::shared_ptr<CFreeTypeFace> make(std::vector<std::uint8_t> bytes,
-                                               const std::string* path, long index);
+                                               const std::string* path, long index,
+                                               std::shared_ptr<CFreeTypeFace> face = nullptr);
 
     FT_LibraryRec_* library_ = nullptr;
     FT_FaceRec_* face_ = nullptr;
     std::vector<std::uint8_t> bytes_;
+    // The file a streamed face reads, and FreeType's stream over it; both outlive face_.
+    std::shared_ptr<CFile> file_;
+    std::unique_ptr<FT_StreamRec_> stream_;
     int requestedSize_ = 0;
     std::vector<std::uint8_t> converted_;  // bitmaps FreeType gives in other pixel modes
 };

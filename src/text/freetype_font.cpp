@@ -50,13 +50,11 @@ bool CFreeTypeFont::open(const std::string& face, int, int size, bool bold, bool
         shared = it->second;
     } else {
         if (file_->open(face)) return true;
-        const std::int32_t length = file_->size();
-        std::vector<std::uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
-        const bool whole =
-            !bytes.empty() && file_->read(bytes.data(), static_cast<std::uint32_t>(length)) ==
-                                  static_cast<std::uint32_t>(length);
+        // The face reads the file as glyphs need it (a Japanese font is megabytes, of which a
+        // game uses a little): it takes the open file over, and this source's file object is
+        // left closed for the next face.
+        shared = CFreeTypeFace::fromStream(file_->clone(true));
         file_->close();
-        if (whole) shared = CFreeTypeFace::fromBytes(std::move(bytes));
         if (!shared) {
             notFonts().insert(face);
             logName(IScenarioLog::kError, "フォントファイル「", face,

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fs/memory_file.h"
 #include "render/image_fixtures.h"
 #include "text/font_fixtures.h"
 
@@ -148,6 +153,81 @@ TEST_F(FreeTypeFontTest, FilesThatAreNoFontFailOnceWithALogLine) {
         CGlyphBitmap g;
         EXPECT_FALSE(source.getGlyph('A', g));
     }
+}
+
+// Font files whose reads are counted, and can be made to fail once the file is open.
+struct CReadLog {
+    std::string font;
+    std::size_t bytes = 0;
+    bool failing = false;
+};
+
+class CCountingFile : public CMemoryFile {
+public:
+    explicit CCountingFile(std::shared_ptr<CReadLog> log) : log_(std::move(log)) {}
+    bool open(std::string_view name) override {
+        if (name != "gothic.ttf") return CMemoryFile::open(name);
+        assign(CMemory::copyOf(log_->font.data(), log_->font.size()), std::string(name));
+        return false;
+    }
+    std::uint32_t read(void* dst, std::uint32_t count) override {
+        if (log_->failing) return 0;
+        const std::uint32_t n = CMemoryFile::read(dst, count);
+        log_->bytes += n;
+        return n;
+    }
+    std::shared_ptr<CFile> clone(bool copyState) override {
+        auto copy = std::make_shared<CCountingFile>(log_);
+        if (copyState && isOpen()) {
+            const std::int32_t at = tell();
+            copy->open(fileName());
+            copy->seek(at, 0);
+            close();
+        }
+        return copy;
+    }
+
+private:
+    std::shared_ptr<CReadLog> log_;
+};
+
+class CCountingFiles : public CFileFactory {
+public:
+    explicit CCountingFiles(std::shared_ptr<CReadLog> log) : log_(std::move(log)) {}
+    std::shared_ptr<CFile> create() override { return std::make_shared<CCountingFile>(log_); }
+
+private:
+    std::shared_ptr<CReadLog> log_;
+};
+
+TEST_F(FreeTypeFontTest, TheFaceReadsTheFileAsGlyphsNeedIt) {
+    auto log = std::make_shared<CReadLog>();
+    log->font = font;
+    CFreeTypeFont source(std::make_shared<CCountingFiles>(log), kCharsetUtf8);
+    ASSERT_FALSE(source.open("gothic.ttf", 128, 24, false, false, false));
+    const GlyphCopy a = glyph(source, 0x3042);
+    // A small part of the file was read, and the glyph is the one the whole file gives.
+    EXPECT_LT(log->bytes, font.size() / 4);
+    auto whole = CFreeTypeFace::fromBytes(std::vector<std::uint8_t>(font.begin(), font.end()));
+    ASSERT_TRUE(whole);
+    ASSERT_FALSE(whole->ensureSize(24));
+    CGlyphBitmap fromMemory;
+    int baselineTop = 0;
+    ASSERT_FALSE(whole->renderGlyph(FT_Get_Char_Index(whole->face(), 0x3042), false, false, false,
+                                    fromMemory, baselineTop));
+    const GlyphCopy b = copyOf(fromMemory);
+    EXPECT_EQ(b.pixels, a.pixels);
+    EXPECT_EQ(b.width, a.width);
+    EXPECT_EQ(b.left, a.left);
+
+    // The file fails under the face (a disc gone away): glyphs fail, nothing breaks, and
+    // they come again when the file reads again.
+    log->failing = true;
+    CGlyphBitmap g;
+    EXPECT_TRUE(source.getGlyph(0x3044, g));
+    log->failing = false;
+    const GlyphCopy i = glyph(source, 0x3044);
+    EXPECT_GT(i.rows, 10);
 }
 
 TEST(FreeTypeBitmapFont, FaceWithoutDesignUnitsOpensAndRenders) {
