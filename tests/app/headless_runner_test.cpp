@@ -7,6 +7,7 @@
 #include "render/png_image.h"
 #include "render/surface.h"
 #include "run_velmira.h"
+#include "support/sound_fixtures.h"
 
 namespace velmira {
 namespace {
@@ -99,6 +100,23 @@ TEST_F(HeadlessRunnerTest, ScreenshotsAreWrittenAfterTheirFramesDraw) {
         run("待つ@\n", {"--frames", "2", "--screenshot", "1:" + game.path() + "/blocker/x.png"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_THAT(bad.err, HasSubstr("screenshot of frame 1"));
+}
+
+// The executable loads SDL at its first SDL call; a headless run of a game with text, sound
+// tags and a screenshot makes none, so the loader never maps SDL.
+TEST_F(HeadlessRunnerTest, AHeadlessRunNeverLoadsSdl) {
+    game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    game.write("se/chime.wav", test::waveFile({}, test::pcm16Ramp(2205, 1)));
+    game.write("main.iet", "[seplay id=\"se\" file=\"se/chime.wav\"]文字を表示する@\n");
+    const std::string shot = home.path() + "/text.png";
+    const RunResult r =
+        test::runVelmira({"--headless", "--frames", "3", "--screenshot", "2:" + shot, game.path()},
+                         {"LD_DEBUG=libs", "XDG_RUNTIME_DIR=" + home.path(),
+                          "XDG_DATA_HOME=" + home.path() + "/data", "HOME=" + home.path()},
+                         home.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("libc.so"));  // the loader's account is there
+    EXPECT_THAT(r.err, Not(HasSubstr("libSDL2")));
 }
 
 TEST_F(HeadlessRunnerTest, TheWindowFitsTheDesktopAndTheStageFitsTheWindow) {
