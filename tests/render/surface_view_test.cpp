@@ -66,7 +66,7 @@ TEST(SurfaceView, WritesReachOnlyItsRectangleOfTheSource) {
 TEST(SurfaceView, ARectangleNotWhollyInsideGivesAnEmptyView) {
     auto source = numbered(4, 4, kSurfaceFormatAlpha);
     const int rects[][4] = {{-1, 0, 2, 2}, {0, -1, 2, 2}, {3, 0, 2, 1},
-                            {0, 3, 1, 2},  {0, 0, 0, 1},  {1, 1, 3, 3}};
+                            {0, 3, 1, 2},  {0, 0, 0, 1},  {2, 2, 3, 3}};
     for (const auto& r : rects) {
         CSurfaceView view(source, r[0], r[1], r[2], r[3]);
         EXPECT_EQ(view.width(), 0) << r[0] << "," << r[1] << " " << r[2] << "x" << r[3];
