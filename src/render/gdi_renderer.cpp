@@ -18,10 +18,10 @@ bool CGdiRenderer::init(IWindow& window) {
         window.clientSize(w, h);
     }
     if (w <= 0 || h <= 0) {
-        CSurface::create(0, 0, kSurfaceFormatOpaque, true);  // release the old frame
+        create(0, 0, kSurfaceFormatOpaque, true);  // release the old frame
         return true;
     }
-    return CSurface::create(w, h, kSurfaceFormatOpaque, true);
+    return create(w, h, kSurfaceFormatOpaque, true);
 }
 
 namespace {
