@@ -84,8 +84,13 @@ TEST(ExpressionScenarios, TheEngineEvaluatesAttributeExpressions) {
     const test::RunResult r = test::runGame(game, {});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const ExpressionCase& c : kCases)
-        for (const char* line : c.dumped)
-            EXPECT_THAT(r.out, HasSubstr("\n" + std::string(line) + "\n")) << c.scenario;
+        for (const char* line : c.dumped) {
+            // Appended rather than concatenated: g++ 12 at -O3 warns about overlap
+            // (-Wrestrict) in "\n" + std::string, a false warning that fails the build.
+            std::string wanted = "\n";
+            wanted.append(line).append("\n");
+            EXPECT_THAT(r.out, HasSubstr(wanted)) << c.scenario;
+        }
 }
 
 TEST(ExpressionScenarios, ShiftJisLiteralsKeepTrailBytesThatLookLikeBackslashes) {
