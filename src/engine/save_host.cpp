@@ -9,6 +9,10 @@ namespace velmira {
 
 using namespace engine_state;
 
+CBackLog& CVelmira::backlog() {
+    return backlogHost_->backlog();
+}
+
 CBackLog& CVelmira::CSaveHost::backlog() {
     return engine_.backlogHost_->backlog();
 }

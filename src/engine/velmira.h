@@ -152,6 +152,8 @@ public:
     CScenarioLoader& scenarios() { return loader_; }
     // The save files and the autosave mode.
     CSaveData& saveData() { return *saveData_; }
+    // The finished message pages.
+    CBackLog& backlog();
     // For every layer path, the tags that built the layer (saved games replay it).
     CLayerHistory& layerHistory() { return layerHistory_; }
     // The running tweens, advanced at the start of every frame.

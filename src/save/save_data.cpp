@@ -132,7 +132,11 @@ bool CSaveData::save(bool withBacklog, bool writeSystem, const std::string& file
     bool failed = false;
     if (!fileName.empty()) {
         // The name is checked before the game is gathered, so a refused name costs nothing.
-        if (!saveFilePath(systemSaveFolder(), fileName)) {
+        if (fileName == kGlobalFile || fileName == kSystemFile) {
+            log(1, "Save data: \"" + fileName +
+                       "\" is kept for the system; a game cannot be saved under it.");
+            failed = true;
+        } else if (!saveFilePath(systemSaveFolder(), fileName)) {
             log(1, "Save data: \"" + fileName +
                        "\" is not a name inside the save folder; nothing was written.");
             failed = true;
