@@ -3,12 +3,17 @@
 
 #include "save/game_save.h"
 
+#include <any>
+#include <memory>
+
 #include "engine/layer_history.h"
 #include "engine/tag_log.h"
 #include "save/save_records.h"
 #include "save/serializer.h"
+#include "save/tween_info_serializer.h"
 #include "sound/sound_tags.h"
 #include "text/message_layers.h"
+#include "text/text_layer.h"
 #include "value/velmira_variables.h"
 
 namespace velmira {
@@ -43,6 +48,10 @@ enum Field : std::uint32_t {
     kCurrentMessageLayer = 11,
     kMessageLayerStack = 12,
     kDefaultFont = 63,
+    kTweensIn = 13,
+    kTweensOut = 14,
+    kTweensShow = 59,
+    kTweensHide = 60,
     kHideAllowed = 15,
     kHiddenLayers = 16,
     kBacklogLayer = 62,
@@ -73,8 +82,64 @@ enum Field : std::uint32_t {
 enum BacklogField : std::uint32_t {
     kBacklogFontStacks = 1,
     kBacklogHistories = 2,
+    kBacklogDownIn = 3,
+    kBacklogDownOut = 4,
+    kBacklogUpIn = 5,
+    kBacklogUpOut = 6,
     kBacklogPages = 7,
 };
+
+// A tween list: a count, then each entry as a type-erased value in a nested record of its own
+// (written by CTweenInfoSerializer).
+void writeTweenList(CSerializer& s, std::uint32_t id, const CTextLayer::CTweenList& list) {
+    s.writeUInt(id, static_cast<std::uint32_t>(list.size()));
+    for (const CTextLayer::CTweenInfo& info : list)
+        s.writeAny(0, std::any(info));
+}
+
+bool readTweenList(CSerializer& s, std::uint32_t id, CTextLayer::CTweenList& list) {
+    std::uint32_t count = 0;
+    if (!s.readRecordCount(id, count, 0)) return false;
+    CTextLayer::CTweenList result;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::any value = CTextLayer::CTweenInfo{};
+        if (!s.readAny(0, value)) {
+            s.setFailed();
+            return false;
+        }
+        result.push_back(std::any_cast<CTextLayer::CTweenInfo>(value));
+    }
+    list = std::move(result);
+    return true;
+}
+
+// By message layer name: a count, then per entry the name and its tween list.
+void writeTweenMap(CSerializer& s, std::uint32_t id,
+                   const std::map<std::string, CTextLayer::CTweenList>& map) {
+    s.writeUInt(id, static_cast<std::uint32_t>(map.size()));
+    for (const auto& [name, list] : map) {
+        s.writeString(0, name);
+        writeTweenList(s, 0, list);
+    }
+}
+
+bool readTweenMap(CSerializer& s, std::uint32_t id,
+                  std::map<std::string, CTextLayer::CTweenList>& map) {
+    std::uint32_t count = 0;
+    if (!s.readCount(id, count, 8)) return false;
+    std::map<std::string, CTextLayer::CTweenList> result;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string name;
+        CTextLayer::CTweenList list;
+        if (!s.getString(name) || !readTweenList(s, 0, list)) {
+            s.setFailed();
+            return false;
+        }
+        result[std::move(name)] = std::move(list);
+    }
+    map = std::move(result);
+    return true;
+}
 
 // A name -> list of objects map: a count, then per entry the name and the list (a count and
 // one nested record per object).
@@ -156,6 +221,10 @@ public:
         s.writeUInt(kBacklogHistories, static_cast<std::uint32_t>(pages_.histories.size()));
         for (const auto& history : pages_.histories)
             s.writeObjects(0, history);
+        writeTweenList(s, kBacklogDownIn, pages_.downIn);
+        writeTweenList(s, kBacklogDownOut, pages_.downOut);
+        writeTweenList(s, kBacklogUpIn, pages_.upIn);
+        writeTweenList(s, kBacklogUpOut, pages_.upOut);
     }
 
     void deserialize(CSerializer& s) override {
@@ -192,16 +261,31 @@ public:
                 pages_.histories.push_back(std::move(history));
             }
         }
+        readTweenList(s, kBacklogDownIn, pages_.downIn);
+        readTweenList(s, kBacklogDownOut, pages_.downOut);
+        readTweenList(s, kBacklogUpIn, pages_.upIn);
+        readTweenList(s, kBacklogUpOut, pages_.upOut);
     }
 
 private:
     CGameSaveRecord::CBacklogPages& pages_;
 };
 
-template <class Container>
-std::vector<std::string> toVector(const Container& names) {
-    return std::vector<std::string>(names.begin(), names.end());
-}
+// The message layers' tween settings travel as type-erased values: their extension is on
+// the serializer's process-wide list while a game is written or read, and leaves it after,
+// so nothing of save data stays behind in the serializer once the engine is gone.
+class CTweenInfoScope {
+public:
+    CTweenInfoScope() : extension_(std::make_shared<CTweenInfoSerializer>()) {
+        CSerializer::addExtension(extension_);
+    }
+    ~CTweenInfoScope() { CSerializer::removeExtension(extension_.get()); }
+    CTweenInfoScope(const CTweenInfoScope&) = delete;
+    CTweenInfoScope& operator=(const CTweenInfoScope&) = delete;
+
+private:
+    std::shared_ptr<CTweenInfoSerializer> extension_;
+};
 
 }  // namespace
 
@@ -214,6 +298,10 @@ void CGameSaveRecord::capture(ISaveDataHost& host, std::int32_t autosave, bool w
     messageLayerStack.assign(layers.nameStack().begin(), layers.nameStack().end());
     defaultFont = layers.defaultFont();
     for (const auto& [name, layer] : layers.layers()) {
+        tweensIn[name] = layer.in;
+        tweensOut[name] = layer.out;
+        tweensShow[name] = layer.show;
+        tweensHide[name] = layer.hide;
         glyphs[name] = layer.glyph;
         pageHistories[name] = layer.pageHistory;
         fontRecords[name] = Fonts(layer.pageStartFonts.begin(), layer.pageStartFonts.end());
@@ -250,11 +338,20 @@ void CGameSaveRecord::capture(ISaveDataHost& host, std::int32_t autosave, bool w
             saved.fontStacks.push_back(pages.fontStack(i));
             saved.histories.push_back(pages.history(i));
         }
+        const auto list = [&layers](const char* type) {
+            const CTextLayer::CTweenList* found = layers.backlogTweens(type);
+            return found ? *found : CTextLayer::CTweenList();
+        };
+        saved.downIn = list("backlog_down_in");
+        saved.downOut = list("backlog_down_out");
+        saved.upIn = list("backlog_up_in");
+        saved.upOut = list("backlog_up_out");
         backlog = std::move(saved);
     }
 }
 
 void CGameSaveRecord::write(CSerializer& s, ISaveDataHost& host) const {
+    const CTweenInfoScope tweenInfo;
     const CEngineSaveState& e = engine;
     s.writeBool(kAutomodeAllowed, e.automodeAllowed);
     s.writeBool(kAutomodeOn, e.automode);
@@ -281,6 +378,10 @@ void CGameSaveRecord::write(CSerializer& s, ISaveDataHost& host) const {
     s.writeString(kCurrentMessageLayer, currentMessageLayer);
     s.writeStrings(kMessageLayerStack, messageLayerStack);
     s.writeObject(kDefaultFont, defaultFont);
+    writeTweenMap(s, kTweensIn, tweensIn);
+    writeTweenMap(s, kTweensOut, tweensOut);
+    writeTweenMap(s, kTweensShow, tweensShow);
+    writeTweenMap(s, kTweensHide, tweensHide);
     s.writeBool(kHideAllowed, e.hideAllowed);
     s.writeStrings(kHiddenLayers, e.hiddenLayers);
     s.writeString(kBacklogLayer, backlogLayer);
@@ -311,6 +412,7 @@ void CGameSaveRecord::write(CSerializer& s, ISaveDataHost& host) const {
 }
 
 bool CGameSaveRecord::read(CSerializer& s, ISaveDataHost& host) {
+    const CTweenInfoScope tweenInfo;
     CEngineSaveState& e = engine;
     s.readBool(kAutomodeAllowed, e.automodeAllowed);
     s.readBool(kAutomodeOn, e.automode);
@@ -337,6 +439,10 @@ bool CGameSaveRecord::read(CSerializer& s, ISaveDataHost& host) {
     s.readString(kCurrentMessageLayer, currentMessageLayer);
     s.readStrings(kMessageLayerStack, messageLayerStack);
     s.readObject(kDefaultFont, defaultFont);
+    readTweenMap(s, kTweensIn, tweensIn);
+    readTweenMap(s, kTweensOut, tweensOut);
+    readTweenMap(s, kTweensShow, tweensShow);
+    readTweenMap(s, kTweensHide, tweensHide);
     s.readBool(kHideAllowed, e.hideAllowed);
     s.readStrings(kHiddenLayers, e.hiddenLayers);
     s.readString(kBacklogLayer, backlogLayer);
@@ -414,6 +520,23 @@ void CGameSaveRecord::apply(ISaveDataHost& host, bool commitDisplay) const {
     }
     for (const auto& [name, glyph] : glyphs)
         layers.obtain(name).glyph = glyph;
+    for (const auto& [name, list] : tweensIn)
+        layers.obtain(name).in = list;
+    for (const auto& [name, list] : tweensOut)
+        layers.obtain(name).out = list;
+    for (const auto& [name, list] : tweensShow)
+        layers.obtain(name).show = list;
+    for (const auto& [name, list] : tweensHide)
+        layers.obtain(name).hide = list;
+    if (backlog) {
+        const auto restore = [&layers](const char* type, const CTextLayer::CTweenList& list) {
+            if (CTextLayer::CTweenList* target = layers.backlogTweens(type)) *target = list;
+        };
+        restore("backlog_down_in", backlog->downIn);
+        restore("backlog_down_out", backlog->downOut);
+        restore("backlog_up_in", backlog->upIn);
+        restore("backlog_up_out", backlog->upOut);
+    }
     for (const std::string& name : layeredMessageLayers)
         layers.setLayered(name, true);
 

@@ -36,6 +36,8 @@ struct CGameSaveRecord {
     std::string currentMessageLayer;
     std::deque<std::string> messageLayerStack;
     CFontProperty defaultFont;
+    // By message layer: the per-character tween lists "in", "out", "show" and "hide".
+    std::map<std::string, CTextLayer::CTweenList> tweensIn, tweensOut, tweensShow, tweensHide;
     // The backlog's switches.
     std::string backlogLayer;
     bool backlogWriting = true;
@@ -60,6 +62,8 @@ struct CGameSaveRecord {
         std::deque<CBackLog::CPage> pages;
         std::deque<CBackLog::CFontStack> fontStacks;
         std::deque<CBackLog::CHistory> histories;
+        // The backlog's page-mode tween lists.
+        CTextLayer::CTweenList downIn, downOut, upIn, upOut;
     };
     std::optional<CBacklogPages> backlog;
     // The key configuration as read (checked, not yet applied).

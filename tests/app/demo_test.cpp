@@ -147,10 +147,10 @@ TEST(DemoGame, SavesAndLoadsAtTheChoice) {
     // To the choice as in the play-through; then "セーブ", "ロード", and the first choice.
     work.write("input.txt",
                "70 click 100 100\n75 click 100 100\n185 click 100 100\n230 click 365 494\n"
-               "260 click 475 494\n320 click 110 527\n400 key 13 down\n401 key 13 up\n");
+               "260 click 475 494\n380 click 110 527\n460 key 13 down\n461 key 13 up\n");
     const test::RunResult r =
         test::runVelmira({"--headless", "--frames", "600", "--input", work.path() + "/input.txt",
-                          "--screenshot", "300:" + work.path() + "/300.png", "--dump-vars", "-",
+                          "--screenshot", "370:" + work.path() + "/370.png", "--dump-vars", "-",
                           "--log", "-", work.path() + "/demo"},
                          {"XDG_RUNTIME_DIR=" + work.path(), "HOME=" + work.path()}, work.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -163,9 +163,11 @@ TEST(DemoGame, SavesAndLoadsAtTheChoice) {
     ASSERT_NE(first, std::string::npos);
     EXPECT_GT(r.err.find(resumed, r.err.find("[load file=")), r.err.find("[load file="));
     EXPECT_THAT(r.out, HasSubstr("\nt.choice=window\n"));
-    // After the load the hero stands where it stood, the choice is shown again.
-    EXPECT_TRUE(nearColour(pixelOf(work.path() + "/300.png", 400, 170), 0xFADCC3));
-    EXPECT_GT(textPixels(work.path() + "/300.png"), 300);
+    // After the load (its transition, then the choice fading in again character by character
+    // with the tween settings the save brought back) the hero stands where it stood and the
+    // choice is shown again.
+    EXPECT_TRUE(nearColour(pixelOf(work.path() + "/370.png", 400, 170), 0xFADCC3));
+    EXPECT_GT(textPixels(work.path() + "/370.png"), 300);
 }
 
 }  // namespace

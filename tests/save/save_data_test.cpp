@@ -16,6 +16,8 @@
 
 #include "engine/engine_fixture.h"
 #include "save/save_container.h"
+#include "text/backlog.h"
+#include "text/message_layers.h"
 
 namespace velmira {
 namespace {
@@ -234,6 +236,62 @@ TEST_F(SaveDataTest, TemporariesOfDeadWritersAreRemovedAtStart) {
     EXPECT_TRUE(exists(dir_ + "/" + mine));
     EXPECT_TRUE(exists(dir_ + "/.velmira-x-1.tmp"));
     EXPECT_TRUE(exists(dir_ + "/keep.tmp"));
+}
+
+}  // namespace
+}  // namespace velmira
+
+namespace velmira {
+namespace {
+
+bool sameList(const CTextLayer::CTweenList& a, const CTextLayer::CTweenList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const CTextLayer::CTweenInfo &x = a[i], &y = b[i];
+        if (x.property != y.property || x.wholeBlock != y.wholeBlock || x.easing != y.easing ||
+            x.change != y.change || x.time != y.time || x.delayStep != y.delayStep ||
+            x.random != y.random || x.option != y.option || x.direction != y.direction)
+            return false;
+    }
+    return true;
+}
+
+// The per-character tween lists of a message layer and of the backlog, and the backlog's
+// pages, come back with a load: the state is wiped by hand before the load to tell.
+TEST_F(SaveDataTest, TweenListsAndBacklogPagesComeBack) {
+    CVelmira& engine = boot(
+        "[chgmsg id=\"m\"]"
+        "[scetween mode=\"add\" type=\"in\" param=\"alpha\" diff=\"-255\" time=\"200\" "
+        "delay=\"20\"][scetween mode=\"add\" type=\"hide\" param=\"x\" diff=\"30\" time=\"90\" "
+        "random=\"1\"][scetween mode=\"add\" type=\"backlog_up_in\" param=\"y\" diff=\"-8\" "
+        "time=\"120\"]page one[rp]page two[rp]page three\n[@]\n");
+    frame();
+    ASSERT_EQ(engine.state(), 1);
+    CMessageLayer& layer = *engine.messageLayers().find("m");
+    const CTextLayer::CTweenList in = layer.in, hide = layer.hide;
+    const CTextLayer::CTweenList upIn = *engine.messageLayers().backlogTweens("backlog_up_in");
+    ASSERT_EQ(in.size(), 1u);
+    ASSERT_EQ(hide.size(), 1u);
+    ASSERT_EQ(upIn.size(), 1u);
+    const std::size_t pages = engine.backlog().pageCount();
+    ASSERT_EQ(pages, 2u);
+    ASSERT_FALSE(engine.saveData().save(true, false, "slot.dat"));
+
+    layer.in.clear();
+    layer.hide.clear();
+    engine.messageLayers().backlogTweens("backlog_up_in")->clear();
+    engine.backlog().clearPages();
+    ASSERT_FALSE(engine.saveData().load("slot.dat", false));
+    CMessageLayer& loaded = *engine.messageLayers().find("m");
+    EXPECT_TRUE(sameList(loaded.in, in));
+    EXPECT_TRUE(sameList(loaded.hide, hide));
+    EXPECT_TRUE(sameList(*engine.messageLayers().backlogTweens("backlog_up_in"), upIn));
+    EXPECT_EQ(engine.backlog().pageCount(), pages);
+    EXPECT_EQ(engine.state(), 1);
+    // A save without the backlog loads into an empty backlog.
+    ASSERT_FALSE(engine.saveData().save(false, false, "bare.dat"));
+    ASSERT_FALSE(engine.saveData().load("bare.dat", false));
+    EXPECT_EQ(engine.backlog().pageCount(), 0u);
 }
 
 }  // namespace
