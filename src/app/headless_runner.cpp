@@ -110,6 +110,8 @@ int runHeadless(const LauncherOptions& options, IMessageBox& messageBox) {
             // frames as without skipping.
         }
     }
+    // The quit path: the window goes away, and with it the game is saved.
+    if (!launched.bootFailed) engine->onWindowDestroyed();
     if (writeRequestedDump(options.dumpVars, &engine->variables()) && status == 0) status = 1;
     // The engine's players leave the mixer before the output and the recording close.
     launched.engine.reset();

@@ -207,6 +207,8 @@ int runWindowed(const LauncherOptions& options, IMessageBox& messageBox,
         CWindowRunner runner(*window, *launched.engine, device, settings);
         runner.setScreenshots(options.screenshots);
         runner.run();
+        // The quit path: the window goes away, and with it the game is saved.
+        launched.engine->onWindowDestroyed();
         if (runner.screenshotsFailed() && status == 0) status = 1;
     }
     if (writeRequestedDump(options.dumpVars, &launched.engine->variables()) && status == 0)

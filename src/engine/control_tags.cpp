@@ -60,7 +60,7 @@ void CVelmira::tagStop(const CScriptBlock& tag) {
         caret_.previousState = caret_.state;
         caret_.state = kStopped;
         input_.setClickWaitRepeat(false);
-        if (!isSkipping()) saveStandIn(autosaveMode_ == 2 ? "autosave.dat" : "");
+        autosaveAtWait();
     }
     if (automodeStopByStop_ && automode_) setAutomode(false, false);
 }

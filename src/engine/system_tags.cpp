@@ -77,7 +77,7 @@ void CVelmira::tagOpenBrowser(const CScriptBlock& tag) {
 }
 
 void CVelmira::tagReset(const CScriptBlock&) {
-    saveStandIn("");
+    saveData_->save(false, false, "");
     start(true);
     variables_.clearGameVariables();
 }

@@ -6,8 +6,10 @@
 #include "display/tween_tags.h"
 #include "engine/backlog_host.h"
 #include "engine/message_host.h"
+#include "engine/save_host.h"
 #include "engine/tween_host.h"
 #include "engine/velmira.h"
+#include "save/save_tags.h"
 #include "script/scenario.h"
 #include "text/message_tags.h"
 
@@ -134,6 +136,10 @@ void CVelmira::buildTagTable() {
         {"anime", replayable(&CVelmira::tagAnime)},
         {"takess", plain(&CVelmira::tagTakess)},
         {"savess", plain(&CVelmira::tagSavess)},
+        {"save", make([this](const CScriptBlock& tag, bool) { saveTag(tag, *saveData_); })},
+        {"load",
+         make([this](const CScriptBlock& tag, bool) { loadTag(tag, *saveData_, *saveHost_); })},
+        {"autosave", make([this](const CScriptBlock& tag, bool) { autosaveTag(tag, *saveData_); })},
     };
     addSoundTags(handlers);
     tags_.clear();

@@ -10,6 +10,7 @@
 #include "engine/layer_filters.h"
 #include "engine/layer_pointer.h"
 #include "engine/message_host.h"
+#include "engine/save_host.h"
 #include "engine/sound_host.h"
 #include "engine/tween_host.h"
 #include "platform/headless/headless_window.h"
@@ -62,6 +63,9 @@ CVelmira::CVelmira(Services services)
     makeMessageLayers();
     backlogHost_ = std::make_unique<CBacklogHost>(*this);
     soundHost_ = std::make_unique<CSoundHost>(*this, services.audio);
+    saveHost_ = std::make_unique<CSaveHost>(*this);
+    saveData_ = std::make_unique<CSaveData>(*saveHost_,
+                                            CDynamicVariables::instance().getBool("ini.NoSave"));
     buildTagTable();
 }
 
@@ -162,8 +166,10 @@ bool CVelmira::start(bool reset) {
         variables_.setInt("s.sevol", 1000);
         variables_.setInt("s.videovol", 1000);
         variables_.setInt("s.automodewait", 1000);
-        // Save data: "saveg.dat" and "system.dat" are loaded and their settings applied here
-        // once the save files exist.
+        // The global and system files, before the built-in system variables are published,
+        // so those always show the running engine's values.
+        saveData_->load(CSaveData::kGlobalFile, false);
+        saveData_->load(CSaveData::kSystemFile, false);
     }
 
     setBuiltInSystemVariables(variables_, settings.getString("GameDataPath"),
@@ -463,9 +469,18 @@ void CVelmira::trackAlreadyRead(const std::string& file, std::int32_t index,
 
 // ---- States ----
 
-bool CVelmira::saveStandIn(const char* /*what*/) {
-    // Save data does not exist yet: the autosave and the system data save happen here.
-    return false;
+void CVelmira::autosaveAtWait() {
+    if (isSkipping()) return;
+    saveData_->save(false, false,
+                    saveData_->autosaveMode() == 2 ? CSaveData::kAutosaveFile : std::string());
+}
+
+void CVelmira::onWindowDestroyed() {
+    // A scenario that ended has saved its system data already; a game closed or cut short
+    // (the close button, the headless run out of frames) is saved now.
+    if (caret_.state == kExit && !closeRequested_) return;
+    saveData_->save(true, true,
+                    saveData_->autosaveMode() != 0 ? CSaveData::kAutosaveFile : std::string());
 }
 
 void CVelmira::setState(std::int32_t state) {
@@ -483,17 +498,17 @@ void CVelmira::setState(std::int32_t state) {
         case kClickWait:
             // (Lua onClickWaitIn.)
             messageLayers_->showGlyph(nextBlockIsPageEnd());
-            if (!isSkipping()) saveStandIn(autosaveMode_ == 2 ? "autosave.dat" : "");
+            autosaveAtWait();
             break;
         case kStopped:
-            if (!isSkipping()) saveStandIn(autosaveMode_ == 2 ? "autosave.dat" : "");
+            autosaveAtWait();
             break;
         case kHidden:
         case kBacklog:
             // (The hidein / backlogin handlers run here.)
             break;
         case kExit:
-            saveStandIn("");
+            saveData_->save(false, true, "");
             break;
         default:
             break;
@@ -645,6 +660,7 @@ bool CVelmira::onWindowButton(int button) {
 
 void CVelmira::onCloseButton() {
     if (onWindowButton(0)) return;
+    closeRequested_ = true;
     setState(kExit);
 }
 

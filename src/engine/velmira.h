@@ -23,6 +23,7 @@
 #include "input/key_config.h"
 #include "input/velmira_input.h"
 #include "render/stage.h"
+#include "save/save_data.h"
 #include "script/scenario_loader.h"
 #include "text/message_layers.h"
 #include "value/velmira_variables.h"
@@ -92,6 +93,9 @@ public:
     // The close button: the window-button path first; when nothing handles it, the game
     // ends (state 14).
     void onCloseButton();
+    // The window is being destroyed (the quit path): unless the scenario has ended, the game
+    // is saved, to "autosave.dat" when the autosave mode is on.
+    void onWindowDestroyed();
     // Log lines up to `level` always go to the sink, whatever the debug settings say (-1:
     // follow the debug settings).
     void setLogLevelOverride(int level) { log_.setLevelOverride(level); }
@@ -146,6 +150,10 @@ public:
     CVelmiraKeyConfig& keyConfig() { return keyConfig_; }
     CCursorAutoHide& cursor() { return cursor_; }
     CScenarioLoader& scenarios() { return loader_; }
+    // The save files and the autosave mode.
+    CSaveData& saveData() { return *saveData_; }
+    // The finished message pages.
+    CBackLog& backlog();
     // For every layer path, the tags that built the layer (saved games replay it).
     CLayerHistory& layerHistory() { return layerHistory_; }
     // The running tweens, advanced at the start of every frame.
@@ -175,6 +183,7 @@ private:
     class CMessageHost;
     class CBacklogHost;
     class CSoundHost;
+    class CSaveHost;
 
     void buildTagTable();
     void makeStage(IWindow* window);
@@ -191,7 +200,9 @@ private:
     bool nextBlockIsPageEnd();
     void trackAlreadyRead(const std::string& file, std::int32_t index, const CScriptBlock& block);
     void reloadScenarios();
-    bool saveStandIn(const char* what);
+    // The automatic save of a click wait or a stop: not while skipping; the game goes to
+    // "autosave.dat" in autosave mode 2, otherwise only the global and system files.
+    void autosaveAtWait();
 
     // Tag handlers.
     void tagGoto(const CScriptBlock& tag);
@@ -272,6 +283,9 @@ private:
     // The sounds: after the tweens (fades) and the message layers (voices are recorded in
     // their pages).
     std::unique_ptr<CSoundHost> soundHost_;
+    // Save data: after everything it saves and restores.
+    std::unique_ptr<CSaveHost> saveHost_;
+    std::unique_ptr<CSaveData> saveData_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
     CLayerHistory layerHistory_;
@@ -312,7 +326,8 @@ private:
     bool alreadyReadTracking_ = false;
     std::int32_t alreadyReadPublished_ = 0;
     std::int32_t debugSkipTarget_ = 0;
-    std::int32_t autosaveMode_ = 0;
+    // The close button asked the game to end (the quit path saves the game then).
+    bool closeRequested_ = false;
 
     std::uint32_t now_ = 0;
     std::string caption_;

@@ -174,6 +174,22 @@ void CBackLog::clearPages() {
     laidOut_ = false;
 }
 
+void CBackLog::restorePages(const std::deque<CPage>& pages,
+                            const std::deque<CFontStack>& fontStacks,
+                            const std::deque<CHistory>& histories) {
+    clearPages();
+    const std::size_t count = std::min({pages.size(), fontStacks.size(), histories.size()});
+    const std::size_t first = count > kMaxPages ? count - kMaxPages : 0;
+    for (std::size_t i = first; i < count; ++i) {
+        CPage page = pages[i];
+        page.layer.reset();
+        page.offset = 0;
+        pages_.push_back(std::move(page));
+        fontStacks_.push_back(fontStacks[i]);
+        histories_.push_back(histories[i]);
+    }
+}
+
 void CBackLog::replayPage(CLinkableTextLayer& target, const CHistory& history,
                           const CFontStack& fontStack, bool scrollMode) {
     std::vector<CFontProperty> stack(fontStack.begin(), fontStack.end());

@@ -84,6 +84,11 @@ public:
                     const CFontStack& fontStack, bool scrollMode);
     // Deletes every page (and forgets whatever of them is displayed).
     void clearPages();
+    // Replaces every page by saved ones (a loaded game): the boxes and annotations, the font
+    // stacks and the histories, page by page. Lists of unequal length keep as many pages as
+    // the shortest holds, and at most kMaxPages, the newest.
+    void restorePages(const std::deque<CPage>& pages, const std::deque<CFontStack>& fontStacks,
+                      const std::deque<CHistory>& histories);
 
     std::size_t pageCount() const { return pages_.size(); }
     const CPage& page(std::size_t index) const { return pages_[index]; }

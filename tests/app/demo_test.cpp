@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "render/png_image.h"
 #include "render/surface.h"
@@ -126,6 +127,47 @@ TEST(DemoGame, PlaysToTheEndWithClicksAndKeys) {
     constexpr std::uint32_t kTwinkle = 0xFEF4C7;
     EXPECT_FALSE(nearColour(shot(61, 752, 72), kTwinkle));
     EXPECT_TRUE(nearColour(shot(79, 752, 72), kTwinkle));
+}
+
+// The choice page saves the game and loads it again: the loaded game goes on right after
+// its save tag (which brings the choice back), with the scene as it was, and plays on to the
+// end from there.
+TEST(DemoGame, SavesAndLoadsAtTheChoice) {
+    test::TempDir work;
+    std::filesystem::copy(VELMIRA_SOURCE_DIR "/demo", work.path() + "/demo",
+                          std::filesystem::copy_options::recursive);
+    // The line of the save tag in the demo's script, whose next line a load resumes at.
+    std::ifstream script(work.path() + "/demo/main.iet");
+    int line = 0, saveLine = 0;
+    for (std::string text; std::getline(script, text);) {
+        ++line;
+        if (text.find("[save file=\"demo.dat\"]") != std::string::npos) saveLine = line;
+    }
+    ASSERT_GT(saveLine, 0);
+    // To the choice as in the play-through; then "セーブ", "ロード", and the first choice.
+    work.write("input.txt",
+               "70 click 100 100\n75 click 100 100\n185 click 100 100\n230 click 365 494\n"
+               "260 click 475 494\n380 click 110 527\n460 key 13 down\n461 key 13 up\n");
+    const test::RunResult r =
+        test::runVelmira({"--headless", "--frames", "600", "--input", work.path() + "/input.txt",
+                          "--screenshot", "370:" + work.path() + "/370.png", "--dump-vars", "-",
+                          "--log", "-", work.path() + "/demo"},
+                         {"XDG_RUNTIME_DIR=" + work.path(), "HOME=" + work.path()}, work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(work.path() + "/demo/save/demo.dat"));
+    EXPECT_THAT(r.err, HasSubstr("[load file=\"demo.dat\""));
+    EXPECT_THAT(r.err, Not(HasSubstr("was not loaded")));
+    // Once after the save, once after the load.
+    const std::string resumed = "main.iet(" + std::to_string(saveLine + 1) + "): [rp";
+    const std::size_t first = r.err.find(resumed);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_GT(r.err.find(resumed, r.err.find("[load file=")), r.err.find("[load file="));
+    EXPECT_THAT(r.out, HasSubstr("\nt.choice=window\n"));
+    // After the load (its transition, then the choice fading in again character by character
+    // with the tween settings the save brought back) the hero stands where it stood and the
+    // choice is shown again.
+    EXPECT_TRUE(nearColour(pixelOf(work.path() + "/370.png", 400, 170), 0xFADCC3));
+    EXPECT_GT(textPixels(work.path() + "/370.png"), 300);
 }
 
 }  // namespace
