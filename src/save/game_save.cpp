@@ -562,9 +562,9 @@ void CGameSaveRecord::apply(ISaveDataHost& host, bool commitDisplay) const {
         layer.pageHistory = tags;
         if (shown) layer.layer->setVisible(*shown);
     }
-    for (const auto& [name, layer] : layers.layers()) {
+    for (const auto& entry : layers.layers()) {
+        const std::string& name = entry.first;
         CMessageLayer& target = *layers.find(name);
-        (void)layer;
         const auto pick = [&name](const std::map<std::string, CScriptBlock>& map) {
             const auto it = map.find(name);
             return it == map.end() ? std::optional<CScriptBlock>() : std::optional(it->second);
