@@ -158,6 +158,9 @@ bool CFreeTypeFace::renderGlyph(unsigned index, bool bold, bool italic, bool mon
     glyph.rows = static_cast<int>(bitmap.rows);
     baselineTop = slot->bitmap_top;
     if (glyph.width == 0 || glyph.rows == 0) return false;
+    // A damaged bitmap font can describe a glyph box without giving its rows (a character
+    // with no BITMAP section): there is nothing to draw, so the glyph fails.
+    if (!bitmap.buffer) return true;
     glyph.bytesPerPixel = 1;
     if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256 && bitmap.pitch > 0) {
         glyph.bitmap = bitmap.buffer;

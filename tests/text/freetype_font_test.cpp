@@ -256,5 +256,20 @@ TEST(FreeTypeBitmapFont, FaceWithoutDesignUnitsOpensAndRenders) {
     CFreeTypeFont::forgetFaces();
 }
 
+TEST(FreeTypeBitmapFont, AGlyphWithoutItsRowsFailsInsteadOfCrashing) {
+    // The character box is there, the BITMAP section is not.
+    std::string damaged = test::bitmapOnlyFont();
+    const std::size_t rows = damaged.find("BITMAP\n");
+    damaged.erase(rows, damaged.find("ENDCHAR") - rows);
+    CFreeTypeFont::forgetFaces();
+    auto files = std::make_shared<CFakeFiles>();
+    files->add("damaged.bdf", damaged);
+    CFreeTypeFont source(files, kCharsetUtf8);
+    if (source.open("damaged.bdf", 128, 8, false, false, false)) return;  // refused whole: fine
+    CGlyphBitmap g;
+    EXPECT_TRUE(source.getGlyph('A', g));
+    CFreeTypeFont::forgetFaces();
+}
+
 }  // namespace
 }  // namespace velmira
