@@ -84,7 +84,9 @@ TEST_F(GameFolderNamesTest, FilesAreWrittenAndFoundInTheRealSaveFolder) {
         const RunResult r = run(folder);
         ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
         EXPECT_EQ(listing(top.path()), std::vector<std::string>{name});
-        EXPECT_EQ(listing(folder + "/save/data"), (std::vector<std::string>{"b.txt", "shot.png"}))
+        // Beside the files the scenario wrote, the system data the engine saves at the end.
+        EXPECT_EQ(listing(folder + "/save/data"),
+                  (std::vector<std::string>{"b.txt", "saveg.dat", "shot.png", "system.dat"}))
             << name;
         std::ifstream copied(folder + "/save/data/b.txt", std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "copied");

@@ -265,13 +265,18 @@ TEST_F(StartupTest, CreatingTheSaveFolderLeavesItsFilesAlone) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream kept(game.path() + "/save/deep/dummy", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the player's own file");
-    // A new save folder is created, with nothing in it.
+    // A new save folder is created, with nothing in it but the system data the engine saves
+    // when the scenario ends.
     TempDir other;
     other.write("system.ini", "[WINDOWS]\nSAVEPATH=save\\deep\n");
     other.write("main.iet", "x\n");
     ASSERT_EQ(run({other.path()}).status, 0);
     EXPECT_TRUE(std::filesystem::is_directory(other.path() + "/save/deep"));
-    EXPECT_TRUE(std::filesystem::is_empty(other.path() + "/save/deep"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(other.path() + "/save/deep"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"saveg.dat", "system.dat"}));
 }
 
 TEST_F(StartupTest, AShiftJisSystemIniKeepsEveryKey) {
