@@ -14,12 +14,12 @@ namespace velmira {
 
 namespace {
 
-constexpr std::string_view kSetOn = "seton";
-constexpr std::string_view kDelOn = "delon";
+// Both prefixes, `seton` and `delon`, are five bytes long.
+constexpr std::size_t kPrefixLength = 5;
 
 // The event name of a `seton…`/`delon…` tag.
 std::string eventOf(const CScriptBlock& tag) {
-    return tag.name.size() > kSetOn.size() ? tag.name.substr(kSetOn.size()) : std::string();
+    return tag.name.size() > kPrefixLength ? tag.name.substr(kPrefixLength) : std::string();
 }
 
 bool isSwitchOn(const CScriptBlock& tag, std::string_view key) {
