@@ -112,5 +112,26 @@ TEST_F(EngineTest, ScreenDirectionChangeRunsTheDirchgRecord) {
     EXPECT_EQ(var("s.status.screendirectionprevious"), "1");
 }
 
+// Layer-event records that come during a mode wait for its end and then run newest first.
+TEST_F(EngineTest, DeferredRecordsRunNewestFirstWhenTheModeEnds) {
+    boot("[wait time=\"50\"][var name=\"after\" data=\"$v\"]");
+    frame();
+    engine().setState(engine_state::kBacklog);
+    for (const char* value : {"old", "new"}) {
+        CScriptBlock record("lyevent", "handler", "var", 0);
+        record.setAttribute("name", "v");
+        record.setAttribute("data", value);
+        engine().runEventRecord(record);
+    }
+    frame();
+    EXPECT_EQ(var("v"), "");
+    engine().restoreState();
+    EXPECT_EQ(engine().state(), engine_state::kWaiting);
+    framesUntil(100);
+    // The queue ran the newer record's tag first.
+    EXPECT_EQ(var("v"), "old");
+    EXPECT_EQ(var("after"), "old");
+}
+
 }  // namespace
 }  // namespace velmira::test
