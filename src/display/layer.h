@@ -88,9 +88,13 @@ public:
     virtual TPointF mousePositionF() const = 0;
     // The centre of the pointer's pixel in target (window frame) pixels.
     virtual TPointF mouseTargetPosition() const = 0;
-    // The trigger test of clickable layers for the left button: true at most once per frame,
-    // so only the topmost layer under the pointer takes a click.
+    // The trigger test for the left button, true at most once per frame: the first asker
+    // takes the click (a message layer's links).
     virtual bool takeClick() = 0;
+    // The same test without taking the click: every layer under the pointer sees it, and
+    // the handlers decide whether a click also reaches the layers below (the engine's
+    // penetration rule).
+    virtual bool clickTriggered() = 0;
     // The left button is held now / went down in this frame.
     virtual bool leftButtonDown() const = 0;
     virtual bool leftButtonPressed() const = 0;

@@ -57,9 +57,9 @@ void CLayer::onUpdate(const CMatrix2D&, float, int) {
     if (!draggable_ && !live(EVENT_CLICK) && !live(EVENT_ROLLOVER) && !live(EVENT_ROLLOUT)) return;
     const bool over = isMouseOver();
 
-    // The trigger test comes last: it takes the frame's click, so that layers lower down
-    // (visited later) no longer see it.
-    if (live(EVENT_CLICK) && over && !draggable_ && mouseSource_ && mouseSource_->takeClick())
+    // Every layer under the pointer sees the click, the topmost first; whether the layers
+    // below get it too is for the handlers to decide.
+    if (live(EVENT_CLICK) && over && !draggable_ && mouseSource_ && mouseSource_->clickTriggered())
         fire(handlers_[EVENT_CLICK]);
     if (live(EVENT_ROLLOVER) && over && !hovering_) fire(handlers_[EVENT_ROLLOVER]);
     if (live(EVENT_ROLLOUT) && !over && hovering_) fire(handlers_[EVENT_ROLLOUT]);

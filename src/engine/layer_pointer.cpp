@@ -27,6 +27,10 @@ bool CLayerPointer::takeClick() {
     return input_.takeClick(keycode::kLeftButton);
 }
 
+bool CLayerPointer::clickTriggered() {
+    return input_.isDecide(keycode::kLeftButton);
+}
+
 bool CLayerPointer::leftButtonDown() const {
     return input_.isDown(keycode::kLeftButton);
 }

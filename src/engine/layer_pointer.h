@@ -21,6 +21,8 @@ public:
     TPointF mouseTargetPosition() const override;
     // The input's trigger test for the left button, answered true once per frame.
     bool takeClick() override;
+    // The input's trigger test for the left button, not taken.
+    bool clickTriggered() override;
     bool leftButtonDown() const override;
     bool leftButtonPressed() const override;
 

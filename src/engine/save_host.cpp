@@ -51,6 +51,7 @@ void CVelmira::CSaveHost::captureEngine(CEngineSaveState& s) {
     s.hideAllowed = e.hideAllowed_;
     s.hiddenLayers = e.hiddenLayers_;
     s.cursorHideDelay = static_cast<std::int32_t>(e.cursor_.delay());
+    s.events = e.events_;
 }
 
 void CVelmira::CSaveHost::beginRestore() {
@@ -106,6 +107,7 @@ void CVelmira::CSaveHost::restoreEngine(const CEngineSaveState& s) {
     e.hideAllowed_ = s.hideAllowed;
     e.hiddenLayers_ = s.hiddenLayers;
     e.cursor_.setDelay(static_cast<std::uint32_t>(s.cursorHideDelay));
+    e.events_ = s.events;
     e.rclickRequest_ = e.hideRequest_ = e.backlogRequest_ = false;
     // The scenario files the position and the call stack name.
     for (CCaret& entry : e.callStack_)

@@ -5,6 +5,7 @@
 
 #include "display/tween_tags.h"
 #include "engine/backlog_host.h"
+#include "engine/event_host.h"
 #include "engine/message_host.h"
 #include "engine/save_host.h"
 #include "engine/tween_host.h"
@@ -142,6 +143,17 @@ void CVelmira::buildTagTable() {
         {"autosave", make([this](const CScriptBlock& tag, bool) { autosaveTag(tag, *saveData_); })},
     };
     addSoundTags(handlers);
+    // The event tags: one handler for every `seton…` name and one for every `delon…` name.
+    const auto seton =
+        make([this](const CScriptBlock& tag, bool skip) { setonTag(tag, skip, *eventHost_); });
+    const auto delon =
+        make([this](const CScriptBlock& tag, bool skip) { delonTag(tag, skip, *eventHost_); });
+    handlers["lyevent"] =
+        make([this](const CScriptBlock& tag, bool skip) { lyeventTag(tag, skip, *eventHost_); });
+    for (const std::string& name : tagRegistrationOrder()) {
+        if (name.starts_with("seton")) handlers[name] = seton;
+        if (name.starts_with("delon")) handlers[name] = delon;
+    }
     tags_.clear();
     for (const std::string& name : tagRegistrationOrder()) {
         const auto it = handlers.find(name);

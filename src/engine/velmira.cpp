@@ -7,6 +7,7 @@
 #include "common/int32.h"
 #include "display/velmira_layer.h"
 #include "engine/backlog_host.h"
+#include "engine/event_host.h"
 #include "engine/layer_filters.h"
 #include "engine/layer_pointer.h"
 #include "engine/message_host.h"
@@ -66,6 +67,7 @@ CVelmira::CVelmira(Services services)
     saveHost_ = std::make_unique<CSaveHost>(*this);
     saveData_ = std::make_unique<CSaveData>(*saveHost_,
                                             CDynamicVariables::instance().getBool("ini.NoSave"));
+    eventHost_ = std::make_unique<CEventHost>(*this);
     buildTagTable();
 }
 
@@ -158,7 +160,7 @@ bool CVelmira::start(bool reset) {
     log_.setMode(settings.getInt("ini.DebugMode"));
     log_.setLevel(settings.getInt("ini.DebugLevel"));
     deferredHandlers_.clear();
-    // (The event handler records of the layer events are cleared here.)
+    events_.clear();
     input_.setClickWaitRepeat(false);
 
     if (!reset) {
@@ -351,7 +353,8 @@ bool CVelmira::waitingStep() {
             return true;
         }
     }
-    // 2. (Key handlers of the layer events.) 3. (Screen direction.)
+    // 2. The key records. 3. The screen direction.
+    if (pushStep() || directionStep()) return false;
     // 4. Right-click menu, hide, backlog, automode, command skip, debug reload.
     if (modeStep()) return false;
 
@@ -443,6 +446,32 @@ bool CVelmira::modeStep() {
     return false;
 }
 
+bool CVelmira::pushStep() {
+    // Copies: a record may run a tag that changes the maps before the walk ends.
+    const auto decide = events_.pushDecide;
+    for (const auto& [key, record] : decide)
+        if (input_.isDecide(key) && !callHandler(record)) return true;
+    const auto repeat = events_.pushRepeat;
+    for (const auto& [key, record] : repeat)
+        if (input_.isPush(key) && !callHandler(record)) return true;
+    return false;
+}
+
+bool CVelmira::directionStep() {
+    if (reportedDirection_ == screenDirection_) return false;
+    const std::int32_t previous = screenDirection_;
+    screenDirection_ = reportedDirection_;
+    variables_.setInt("s.status.screendirection", screenDirection_);
+    variables_.setInt("s.status.screendirectionprevious", previous);
+    return fireEvent(EngineEvent::DirectionChange);
+}
+
+bool CVelmira::fireEvent(EngineEvent event) {
+    const CScriptBlock record = events_.record(event);
+    if (record.name.empty()) return false;
+    return !callHandler(record);
+}
+
 void CVelmira::reloadScenarios() {
     loader_.clear();
     for (CCaret& entry : callStack_)
@@ -504,8 +533,10 @@ void CVelmira::setState(std::int32_t state) {
             autosaveAtWait();
             break;
         case kHidden:
+            fireEvent(EngineEvent::HideIn);
+            break;
         case kBacklog:
-            // (The hidein / backlogin handlers run here.)
+            fireEvent(EngineEvent::BacklogIn);
             break;
         case kExit:
             saveData_->save(false, true, "");
@@ -519,12 +550,14 @@ void CVelmira::restoreState() {
     const std::int32_t leaving = caret_.state;
     caret_.state = caret_.previousState;
     input_.setClickWaitRepeat(caret_.state == kClickWait);
+    // The pointer events that came during the transition or the mode, newest first.
     while (!deferredHandlers_.empty()) {
         CScriptBlock record = std::move(deferredHandlers_.back());
         deferredHandlers_.pop_back();
         callHandler(record);
     }
-    (void)leaving;  // (Leaving 5 or 6 runs the hideout / backlogout handler here.)
+    if (leaving == kHidden) fireEvent(EngineEvent::HideOut);
+    if (leaving == kBacklog) fireEvent(EngineEvent::BacklogOut);
 }
 
 // ---- Tags ----
@@ -627,6 +660,16 @@ void CVelmira::runEventRecord(const CScriptBlock& record) {
     }
 }
 
+void CVelmira::onLayerEvent(int kind, bool penetration, const CScriptBlock& record) {
+    if (avoid_) return;
+    if (!penetration && (kind == ILayer::EVENT_CLICK || kind == ILayer::EVENT_ROLLOVER)) {
+        bool& taken = kind == ILayer::EVENT_CLICK ? clickTaken_ : rolloverTaken_;
+        if (taken) return;
+        taken = true;
+    }
+    runEventRecord(record);
+}
+
 bool CVelmira::callHandler(const CScriptBlock& record) {
     if (record.name.empty()) return true;
     // (The Lua event filter may take the event here.)
@@ -653,9 +696,37 @@ bool CVelmira::callHandler(const CScriptBlock& record) {
 // ---- Window ----
 
 bool CVelmira::onWindowButton(int button) {
-    // The window-button event records do not exist yet: nothing handles a button.
-    (void)button;
-    return false;
+    const auto it = events_.windowButtons.find(button);
+    const CScriptBlock record =
+        it != events_.windowButtons.end() ? it->second : events_.windowButtonDefault;
+    // Without a record the window does what it always does.
+    if (record.name.empty()) return false;
+    if (avoid_) {
+        // 1: as if there were no record; 2: avoid ends and the record runs; otherwise the
+        // button is taken and nothing happens.
+        if (avoidWindowButtonMode_ == 1) return false;
+        if (avoidWindowButtonMode_ != 2) return true;
+        setAvoid(false);
+    }
+    // A running mode ends first, its layers back as they were.
+    switch (caret_.state) {
+        case kHidden:
+            restoreState();
+            messageLayers_->setHidden(false);
+            break;
+        case kBacklog:
+            backlogHost_->close();
+            break;
+        case kVideo:
+        case kDialog:
+            // (No video or dialog exists yet: ending the state is all there is to do.)
+            restoreState();
+            break;
+        default:
+            break;
+    }
+    variables_.setInt("s.status.windowbutton", button);
+    return !callHandler(record);
 }
 
 void CVelmira::onCloseButton() {
@@ -677,7 +748,7 @@ void CVelmira::setAutomode(bool on, bool force) {
     messageLayers_->setAutomodeIndicatorOn(on);
     variables_.setInt("s.status.automode", on ? 1 : 0);
     if (!on && !caret_.anyWaitFlag()) caret_.waitUntil = 0;
-    // (The automodein / automodeout handler runs here.)
+    fireEvent(on ? EngineEvent::AutomodeIn : EngineEvent::AutomodeOut);
 }
 
 void CVelmira::setCommandSkip(bool on, bool force) {
@@ -685,14 +756,14 @@ void CVelmira::setCommandSkip(bool on, bool force) {
     if (on == commandSkip_) return;
     commandSkip_ = on;
     variables_.setInt("s.status.commandskip", on ? 1 : 0);
-    // (The commandskipin / commandskipout handler runs here.)
+    fireEvent(on ? EngineEvent::CommandSkipIn : EngineEvent::CommandSkipOut);
 }
 
 void CVelmira::setControlSkip(bool on) {
     if (on == controlSkip_) return;
     controlSkip_ = on;
     variables_.setInt("s.status.controlskip", on ? 1 : 0);
-    // (The controlskipin / controlskipout handler runs here.)
+    fireEvent(on ? EngineEvent::ControlSkipIn : EngineEvent::ControlSkipOut);
 }
 
 void CVelmira::setAvoid(bool on) {

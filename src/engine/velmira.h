@@ -14,6 +14,7 @@
 #include "display/tween_registry.h"
 #include "engine/caret.h"
 #include "engine/engine_log.h"
+#include "engine/event_records.h"
 #include "engine/layer_history.h"
 #include "engine/native_module.h"
 #include "engine/tag_table.h"
@@ -161,6 +162,15 @@ public:
     // Runs an event record as layer events do: at once in the states 0, 1, 3 and 4; during a
     // transition or a mode (states 2, 5-14) after the state ends.
     void runEventRecord(const CScriptBlock& record);
+    // A pointer event of a layer configured by `lyevent`: nothing while avoid is on; without
+    // penetration only the first click and the first rollover of a frame run (the topmost
+    // layer's); the record runs as runEventRecord says.
+    void onLayerEvent(int kind, bool penetration, const CScriptBlock& record);
+    // The handler records of the engine events (`seton…`).
+    const CEventRecords& eventRecords() const { return events_; }
+    // The screen's direction as the platform reports it; a change is published and runs
+    // the `dirchg` record in the next frame of a wait.
+    void setScreenDirection(std::int32_t direction) { reportedDirection_ = direction; }
     // The window title set by `caption` (scenario charset).
     const std::string& caption() const { return caption_; }
     std::uint32_t now() const { return now_; }
@@ -184,6 +194,7 @@ private:
     class CBacklogHost;
     class CSoundHost;
     class CSaveHost;
+    class CEventHost;
 
     void buildTagTable();
     void makeStage(IWindow* window);
@@ -196,6 +207,12 @@ private:
     bool runStateStep(bool& waited);
     bool waitingStep();
     bool modeStep();
+    // The key records of `setonpush`; true when one moved the position.
+    bool pushStep();
+    // A changed screen direction; true when its record moved the position.
+    bool directionStep();
+    // Runs the record of an engine event (none: nothing); true when it moved the position.
+    bool fireEvent(EngineEvent event);
     // The block that runs next (queued first, else the file's) is an `rp`.
     bool nextBlockIsPageEnd();
     void trackAlreadyRead(const std::string& file, std::int32_t index, const CScriptBlock& block);
@@ -286,6 +303,8 @@ private:
     // Save data: after everything it saves and restores.
     std::unique_ptr<CSaveHost> saveHost_;
     std::unique_ptr<CSaveData> saveData_;
+    std::unique_ptr<CEventHost> eventHost_;
+    CEventRecords events_;
     CTagTable tags_;
     std::set<std::string> standInLogged_;
     CLayerHistory layerHistory_;
@@ -333,6 +352,9 @@ private:
     std::string caption_;
     bool clickTaken_ = false;
     bool rolloverTaken_ = false;
+    // The screen direction as last published, and as the platform reports it now.
+    std::int32_t screenDirection_ = 0;
+    std::int32_t reportedDirection_ = 0;
 };
 
 }  // namespace velmira

@@ -62,6 +62,12 @@ enum Field : std::uint32_t {
     kBacklogIcons = 20,
     kGlyphs = 18,
     kCursorHideDelay = 79,
+    kPushDecide = 56,
+    kPushRepeat = 78,
+    kAutomodeInRecord = 40,  // 40-49: the mode events in EngineEvent order
+    kWindowButtons = 83,
+    kWindowButtonDefault = 77,
+    kDirectionChange = 33,
     kPageHistories = 24,
     kFontRecords = 25,
     kPageStartProhibit = 66,
@@ -287,6 +293,35 @@ private:
     std::shared_ptr<CTweenInfoSerializer> extension_;
 };
 
+// The handler records of the engine events: the two key maps, the ten mode events, the
+// window buttons and the screen direction. A missing record is written as an unnamed one.
+void writeEventRecords(CSerializer& s, const CEventRecords& events) {
+    s.writeIntObjectMap(kPushDecide, events.pushDecide);
+    s.writeIntObjectMap(kPushRepeat, events.pushRepeat);
+    for (int i = 0; i < 10; ++i)
+        s.writeObject(kAutomodeInRecord + static_cast<std::uint32_t>(i),
+                      events.single[static_cast<std::size_t>(i)]);
+    s.writeIntObjectMap(kWindowButtons, events.windowButtons);
+    s.writeObject(kWindowButtonDefault, events.windowButtonDefault);
+    s.writeObject(kDirectionChange, events.record(EngineEvent::DirectionChange));
+}
+
+void readEventRecords(CSerializer& s, CEventRecords& events) {
+    s.readIntObjectMap(kPushDecide, events.pushDecide);
+    s.readIntObjectMap(kPushRepeat, events.pushRepeat);
+    for (int i = 0; i < 10; ++i)
+        s.readObject(kAutomodeInRecord + static_cast<std::uint32_t>(i),
+                     events.single[static_cast<std::size_t>(i)]);
+    s.readIntObjectMap(kWindowButtons, events.windowButtons);
+    s.readObject(kWindowButtonDefault, events.windowButtonDefault);
+    s.readObject(kDirectionChange, events.record(EngineEvent::DirectionChange));
+}
+
+template <class Container>
+std::vector<std::string> toVector(const Container& names) {
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
 }  // namespace
 
 void CGameSaveRecord::capture(ISaveDataHost& host, std::int32_t autosave, bool withBacklog) {
@@ -392,6 +427,7 @@ void CGameSaveRecord::write(CSerializer& s, ISaveDataHost& host) const {
     writeWrappedMap<CIconRecord>(s, kBacklogIcons, backlogIcons);
     writeWrappedMap<CGlyphRecord>(s, kGlyphs, glyphs);
     s.writeInt(kCursorHideDelay, e.cursorHideDelay);
+    writeEventRecords(s, e.events);
     writeListMap(s, kPageHistories, pageHistories);
     writeListMap(s, kFontRecords, fontRecords);
     s.writeObjectMap(kPageStartProhibit, pageStartProhibit);
@@ -452,6 +488,7 @@ bool CGameSaveRecord::read(CSerializer& s, ISaveDataHost& host) {
     readWrappedMap<CIconRecord>(s, kBacklogIcons, backlogIcons);
     readWrappedMap<CGlyphRecord>(s, kGlyphs, glyphs);
     s.readInt(kCursorHideDelay, e.cursorHideDelay);
+    readEventRecords(s, e.events);
     readListMap(s, kPageHistories, pageHistories);
     readListMap(s, kFontRecords, fontRecords);
     s.readObjectMap(kPageStartProhibit, pageStartProhibit);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/caret.h"
+#include "engine/event_records.h"
 #include "script/script_block.h"
 
 namespace velmira {
@@ -49,6 +50,8 @@ struct CEngineSaveState {
     // The layers the hide mode and the backlog hide (one list for both).
     std::vector<std::string> hiddenLayers;
     std::int32_t cursorHideDelay = 0;
+    // The handler records of the engine events.
+    CEventRecords events;
 };
 
 // Already-read marks: per scenario file, the indices of the blocks that have been shown.

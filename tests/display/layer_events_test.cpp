@@ -30,6 +30,7 @@ public:
         click = false;
         return c;
     }
+    bool clickTriggered() override { return click; }
     bool leftButtonDown() const override { return down; }
     bool leftButtonPressed() const override { return pressed; }
 
@@ -81,7 +82,9 @@ protected:
     using Log = std::vector<std::string>;
 };
 
-TEST_F(LayerEventsTest, OnlyTheTopmostVisitedLayerUnderThePointerTakesAClick) {
+// Which of them runs its record is the engine's penetration rule; the layers report the click
+// to each, in the order the engine relies on.
+TEST_F(LayerEventsTest, EveryLayerUnderThePointerSeesAClickTopmostFirst) {
     auto bottom = addLayer("1", 0, 0);
     auto top = addLayer("2", 10, 10);
     on(*bottom, ILayer::EVENT_CLICK, "bottom");
@@ -89,7 +92,7 @@ TEST_F(LayerEventsTest, OnlyTheTopmostVisitedLayerUnderThePointerTakesAClick) {
     top->setAlpha(0);  // alpha does not enter the hit test
     mouse->moveTo(20, 20);
     mouse->press();
-    EXPECT_EQ(frame(), Log{"top"});
+    EXPECT_EQ(frame(), (Log{"top", "bottom"}));
     EXPECT_EQ(frame(), Log{});  // held: no new click
 
     // A layer scaled to 0 is neither hit-tested nor runs handlers: the click falls through.
@@ -112,7 +115,7 @@ TEST_F(LayerEventsTest, ClickableThresholdExcludesTransparentPixels) {
     on(*top, ILayer::EVENT_CLICK, "top");
     mouse->moveTo(5, 5);
     mouse->press();
-    EXPECT_EQ(frame(), Log{"top"});  // threshold 0: every pixel inside counts
+    EXPECT_EQ(frame(), (Log{"top", "bottom"}));  // threshold 0: every pixel inside counts
 
     top->setClickableThreshold(1);
     mouse->press();
@@ -120,7 +123,7 @@ TEST_F(LayerEventsTest, ClickableThresholdExcludesTransparentPixels) {
 
     top->surface()->fill(0x01000000u);  // alpha 1 reaches the threshold
     mouse->press();
-    EXPECT_EQ(frame(), Log{"top"});
+    EXPECT_EQ(frame(), (Log{"top", "bottom"}));
 }
 
 TEST_F(LayerEventsTest, RolloverAndRolloutFireOnceAtEachCrossing) {

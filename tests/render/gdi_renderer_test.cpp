@@ -59,6 +59,7 @@ public:
     TPointF mousePositionF() const override { return {}; }
     TPointF mouseTargetPosition() const override { return {}; }
     bool takeClick() override { return false; }
+    bool clickTriggered() override { return false; }
     bool leftButtonDown() const override { return false; }
     bool leftButtonPressed() const override { return false; }
 };

@@ -23,6 +23,7 @@ public:
         click = false;
         return c;
     }
+    bool clickTriggered() override { return click; }
     bool leftButtonDown() const override { return false; }
     bool leftButtonPressed() const override { return false; }
 
