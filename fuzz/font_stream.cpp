@@ -8,35 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "fs/file_factory.h"
-#include "fs/memory.h"
-#include "fs/memory_file.h"
 #include "text/freetype_font.h"
+
+#include "input_files.h"
 
 namespace {
 
 using namespace velmira;
-
-class CInputFiles : public CFileFactory {
-public:
-    CInputFiles(const std::uint8_t* data, std::size_t size) : bytes_(CMemory::copyOf(data, size)) {}
-    std::shared_ptr<CFile> create() override { return std::make_shared<File>(bytes_); }
-
-private:
-    class File : public CMemoryFile {
-    public:
-        explicit File(CMemory bytes) : bytes_(std::move(bytes)) {}
-        bool open(std::string_view name) override {
-            if (name != "face.ttf") return CMemoryFile::open(name);
-            assign(bytes_, std::string(name));
-            return false;
-        }
-
-    private:
-        CMemory bytes_;
-    };
-    CMemory bytes_;
-};
 
 constexpr std::uint16_t kCodes[] = {0x00,   0x20,   0x41,   0x7E,   0xA0,  0x3000,
                                     0x3042, 0x4E00, 0x9FFF, 0xFF01, 0xFFFF};
@@ -45,7 +23,7 @@ constexpr std::uint16_t kCodes[] = {0x00,   0x20,   0x41,   0x7E,   0xA0,  0x300
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CFreeTypeFont::forgetFaces();
-    auto files = std::make_shared<CInputFiles>(data, size);
+    auto files = std::make_shared<fuzz::CInputFiles>("face.ttf", data, size);
     for (const int fontSize : {8, 24}) {
         for (const bool styled : {false, true}) {
             CFreeTypeFont font(files, kCharsetUtf8);

@@ -9,37 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "fs/file_factory.h"
-#include "fs/memory.h"
-#include "fs/memory_file.h"
 #include "render/image_loaders.h"
 #include "text/rendered_font.h"
 #include "text/rendered_font_file.h"
 
+#include "input_files.h"
+
 namespace {
 
 using namespace velmira;
-
-class CInputFiles : public CFileFactory {
-public:
-    CInputFiles(const std::uint8_t* data, std::size_t size) : bytes_(CMemory::copyOf(data, size)) {}
-    std::shared_ptr<CFile> create() override { return std::make_shared<File>(bytes_); }
-
-private:
-    class File : public CMemoryFile {
-    public:
-        explicit File(CMemory bytes) : bytes_(std::move(bytes)) {}
-        bool open(std::string_view name) override {
-            if (name != "f_24.rft") return CMemoryFile::open(name);
-            assign(bytes_, std::string(name));
-            return false;
-        }
-
-    private:
-        CMemory bytes_;
-    };
-    CMemory bytes_;
-};
 
 // Width and height (one byte each, 1-32), then width x height coverage bytes.
 class CTinyImage : public IImageLoader {
@@ -68,7 +46,7 @@ constexpr std::uint16_t kCodes[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CRenderedFontFile::forgetMetadata();
-    auto files = std::make_shared<CInputFiles>(data, size);
+    auto files = std::make_shared<fuzz::CInputFiles>("f_24.rft", data, size);
 
     CRenderedFontFile view(files->create());
     for (std::uint16_t code : kCodes) {

@@ -12,6 +12,7 @@
 
 #include "run_velmira.h"
 #include "save/save_container.h"
+#include "saved_games.h"
 #include "support/sound_fixtures.h"
 
 namespace velmira {
@@ -365,18 +366,6 @@ TEST(Events, SoundFinishRunsWhenAOnceOnlySoundEnds) {
     }
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string bodyOf(const std::string& path) {
-    CSaveContainer file;
-    std::string error;
-    if (decodeSaveContainer(readFile(path), file, error)) return {};
-    return std::string(reinterpret_cast<const char*>(file.body.data()), file.body.size());
-}
-
 // The records are saved with the game: the game saves, takes every record off, loads, and
 // every event still runs its record. The layer's event comes back with the layer history.
 TEST(Events, RecordsSurviveSaveAndLoad) {
@@ -427,22 +416,16 @@ TEST(Events, SaveLoadSaveKeepsTheRecordsByteForByte) {
                    "[lyc id=\"b\" width=\"50\" height=\"50\" color=\"FF0000\"][flip]"
                    "[lyevent id=\"b\" type=\"click\" mode=\"init\" label=\"x\"]"
                    "[lyevent id=\"b\" type=\"rollover\" mode=\"init\" handler=\"var\"]"
-                   "[lyevent id=\"b\" type=\"click\" mode=\"disable\"]\n"
-                   "[var name=\"g.slot\" data=\"first.dat\"]\n"
-                   "*top\n"
-                   "[save file=\"$g.slot\"]\n"
-                   "[if estimate=\"$g.slot=='first.dat'\"][var name=\"g.slot\" "
-                   "data=\"load\"][load file=\"first.dat\"][/if]\n"
-                   "[if estimate=\"$g.slot=='load'\"][var name=\"g.slot\" "
-                   "data=\"second.dat\"][jump label=\"top\"][/if]\n*x\n[stop]\n");
+                   "[lyevent id=\"b\" type=\"click\" mode=\"disable\"]\n" +
+                   test::kSaveLoadSaveLines + "*x\n[stop]\n");
     const RunResult run = test::runGame(game, {"--frames", "5"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string first = bodyOf(game.path() + "/first.dat");
+    const std::string first = test::saveBodyOf(game.path() + "/first.dat");
     ASSERT_FALSE(first.empty());
     // The records are in the body.
     EXPECT_THAT(first, HasSubstr("setondirchg"));
     EXPECT_THAT(first, HasSubstr("setonwindowbutton"));
-    EXPECT_EQ(bodyOf(game.path() + "/second.dat"), first);
+    EXPECT_EQ(test::saveBodyOf(game.path() + "/second.dat"), first);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "render/surface.h"
 #include "run_velmira.h"
 #include "save/save_container.h"
+#include "saved_games.h"
 
 namespace velmira {
 namespace {
@@ -34,19 +35,6 @@ using test::RunResult;
 using test::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The uncompressed body of a save file (empty when it does not read).
-std::string bodyOf(const std::string& path) {
-    CSaveContainer file;
-    std::string error;
-    if (decodeSaveContainer(readFile(path), file, error)) return {};
-    return std::string(reinterpret_cast<const char*>(file.body.data()), file.body.size());
-}
 
 std::vector<std::string> saveFiles(const std::string& folder) {
     std::vector<std::string> names;
@@ -123,19 +111,13 @@ TEST(SavedGames, SaveLoadSaveGivesTheSameBody) {
     game.write("main.iet", kScene +
                                "[var name=\"z\" data=\"last\"][var name=\"m\" data=\"mid\"]"
                                "[alreadyread mode=\"1\"][autosave allow=\"1\"]"
-                               "[prohibit head=\"、\"]\n"
-                               "[var name=\"g.slot\" data=\"first.dat\"]\n"
-                               "*top\n"
-                               "[save file=\"$g.slot\"]\n"
-                               "[if estimate=\"$g.slot=='first.dat'\"][var name=\"g.slot\" "
-                               "data=\"load\"][load file=\"first.dat\"][/if]\n"
-                               "[if estimate=\"$g.slot=='load'\"][var name=\"g.slot\" "
-                               "data=\"second.dat\"][jump label=\"top\"][/if]\n");
+                               "[prohibit head=\"、\"]\n" +
+                               test::kSaveLoadSaveLines);
     const RunResult run = test::runGame(game, {"--frames", "5"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string first = bodyOf(game.path() + "/first.dat");
+    const std::string first = test::saveBodyOf(game.path() + "/first.dat");
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(bodyOf(game.path() + "/second.dat"), first);
+    EXPECT_EQ(test::saveBodyOf(game.path() + "/second.dat"), first);
 }
 
 TEST(SavedGames, GlobalAndSystemVariablesSurviveARestart) {
@@ -264,7 +246,7 @@ TEST(SavedGames, KilledWhileSavingLeavesAWholeSave) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the engine ended before it was killed";
         if (!std::filesystem::exists(game.path() + "/slot.dat")) continue;  // killed before any
         ++saves;
-        EXPECT_FALSE(bodyOf(game.path() + "/slot.dat").empty())
+        EXPECT_FALSE(test::saveBodyOf(game.path() + "/slot.dat").empty())
             << "kill " << kill << ": slot.dat does not read whole";
 
         game.write("system.ini", kSystemIni + "BOOT=check.iet\n");
