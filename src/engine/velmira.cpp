@@ -447,14 +447,23 @@ bool CVelmira::modeStep() {
 }
 
 bool CVelmira::pushStep() {
-    // Copies: a record may run a tag that changes the maps before the walk ends.
-    const auto decide = events_.pushDecide;
-    for (const auto& [key, record] : decide)
-        if (input_.isDecide(key) && !callHandler(record)) return true;
-    const auto repeat = events_.pushRepeat;
-    for (const auto& [key, record] : repeat)
-        if (input_.isPush(key) && !callHandler(record)) return true;
-    return false;
+    // Runs in every frame of a wait, so nothing is copied unless a key fires. A record that
+    // runs may change the maps (loading a scenario runs code), so the walk goes on from the
+    // next key of the map as it is then, and runs a copy of the record.
+    const auto walk = [this](const std::map<std::int32_t, CScriptBlock>& records,
+                             bool (CVelmiraInput::*pressed)(std::int32_t)) {
+        for (auto it = records.begin(); it != records.end();) {
+            const std::int32_t key = it->first;
+            if ((input_.*pressed)(key)) {
+                const CScriptBlock record = it->second;
+                if (!callHandler(record)) return true;
+            }
+            it = records.upper_bound(key);
+        }
+        return false;
+    };
+    return walk(events_.pushDecide, &CVelmiraInput::isDecide) ||
+           walk(events_.pushRepeat, &CVelmiraInput::isPush);
 }
 
 bool CVelmira::directionStep() {
