@@ -125,7 +125,7 @@ void CEngineLog::emit(int level, std::string_view text) {
     if (context_) context_(depth, file);
     std::string line(depth * 2, ' ');
     line += text;
-    // (The Lua log filter would see the line here.)
+    if (filter_ && filter_(line)) return;
     if (sink_ && ((override_ >= 0 && level <= override_) || (override_ < 0 && mode_ == 1)))
         sink_(line);
     if (mode_ == 2 && level <= level_) {

@@ -47,6 +47,10 @@ public:
 
     void setSink(Sink sink) { sink_ = std::move(sink); }
     void setContext(Context context) { context_ = std::move(context); }
+    // Sees every finished line (indented) first; true takes the line, which then goes
+    // nowhere else.
+    using Filter = std::function<bool(std::string_view line)>;
+    void setFilter(Filter filter) { filter_ = std::move(filter); }
     void setMode(std::int32_t mode) { mode_ = mode; }
     std::int32_t mode() const { return mode_; }
     void setLevel(std::int32_t level) { level_ = level; }
@@ -78,6 +82,7 @@ private:
 
     Sink sink_;
     Context context_;
+    Filter filter_;
     std::int32_t mode_ = 0;
     std::int32_t level_ = 0;
     std::int32_t override_ = -1;

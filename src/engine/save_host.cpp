@@ -2,6 +2,8 @@
 
 #include "engine/save_host.h"
 
+#include "lua/lua_host.h"
+
 #include "engine/backlog_host.h"
 #include "engine/sound_host.h"
 
@@ -28,6 +30,7 @@ CSoundState& CVelmira::CSaveHost::soundState() {
 void CVelmira::CSaveHost::captureEngine(CEngineSaveState& s) {
     const CVelmira& e = engine_;
     s.automodeAllowed = e.automodeAllowed_;
+    s.luaHandlers = e.lua_->handlers();
     s.automode = e.automode_;
     s.skipAllowed = e.skipAllowed_;
     s.commandSkip = e.commandSkip_;
@@ -82,6 +85,7 @@ void CVelmira::CSaveHost::beginRestore() {
 void CVelmira::CSaveHost::restoreEngine(const CEngineSaveState& s) {
     CVelmira& e = engine_;
     e.automodeAllowed_ = s.automodeAllowed;
+    e.lua_->handlers() = s.luaHandlers;
     e.automode_ = s.automode;
     e.messageLayers_->setAutomodeIndicatorOn(s.automode);
     e.skipAllowed_ = s.skipAllowed;
@@ -121,6 +125,14 @@ void CVelmira::CSaveHost::endRestore(std::int32_t state, bool commitDisplay) {
     e.caret_.state = state;
     e.input_.setClickWaitRepeat(state == kClickWait);
     if (state == kClickWait) e.messageLayers_->showGlyph(e.nextBlockIsPageEnd());
+}
+
+}  // namespace velmira
+
+namespace velmira {
+
+void CVelmira::CSaveHost::callLuaSaveHook(bool load, const std::string& fileName) {
+    engine_.lua_->callHandler(load ? LuaHandler::Load : LuaHandler::Save, {{"file", fileName}});
 }
 
 }  // namespace velmira

@@ -27,6 +27,7 @@ public:
     void replayTag(const CScriptBlock& tag) override { engine_.execTag(tag, true); }
     void endRestore(std::int32_t state, bool commitDisplay) override;
     void runTransition(const CScriptBlock& tag) override { engine_.tagTrans(tag); }
+    void callLuaSaveHook(bool load, const std::string& fileName) override;
 
 private:
     CVelmira& engine_;

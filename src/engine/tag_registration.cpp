@@ -62,6 +62,7 @@ void CVelmira::buildTagTable() {
         {"return", plain(&CVelmira::tagReturn)},
         {"exit", plain(&CVelmira::tagExit)},
         {"lua", nothing},
+        {"calllua", plain(&CVelmira::tagCallLua)},
         {"callnative", plain(&CVelmira::tagCallNative)},
         {"debug", plain(&CVelmira::tagDebug)},
         {"debugprint", plain(&CVelmira::tagDebugPrint)},

@@ -10,10 +10,12 @@
 #include "engine/event_host.h"
 #include "engine/layer_filters.h"
 #include "engine/layer_pointer.h"
+#include "engine/lua_engine_host.h"
 #include "engine/message_host.h"
 #include "engine/save_host.h"
 #include "engine/sound_host.h"
 #include "engine/tween_host.h"
+#include "lua/lua_host.h"
 #include "platform/headless/headless_window.h"
 #include "platform/input_events.h"
 #include "script/attribute_expressions.h"
@@ -69,6 +71,15 @@ CVelmira::CVelmira(Services services)
                                             CDynamicVariables::instance().getBool("ini.NoSave"));
     eventHost_ = std::make_unique<CEventHost>(*this);
     buildTagTable();
+    luaHost_ = std::make_unique<CLuaHost>(*this);
+    lua_ = std::make_unique<CLua>(*luaHost_);
+    loader_.setLuaRunner(
+        [this](const std::string& chunk, const std::string&, std::int32_t, std::string& error) {
+            if (!lua_->runChunk(chunk)) return false;
+            error = lua_->lastError();
+            return true;
+        });
+    log_.setFilter([this](std::string_view line) { return lua_ && lua_->filterLog(line); });
 }
 
 void CVelmira::makeStage(IWindow* window) {
@@ -216,7 +227,8 @@ void CVelmira::update(std::uint32_t now) {
                 log_.log(1, "An empty per-frame callback was queued.");
         }
     }
-    // 8. (Lua onEnterFrame.)
+    // 8. The Lua frame handler.
+    lua_->callHandler(LuaHandler::EnterFrame);
     // 9. The volume variables.
     soundHost_->applyVolumes();
     // 10. Cursor auto-hide.
@@ -346,8 +358,9 @@ bool CVelmira::waitingStep() {
     if (debugSkipTarget_ != 0) {
         if (caret_.index >= debugSkipTarget_ || caret_.state == kStopped) {
             debugSkipTarget_ = 0;
-            // (The game is saved to memory and restored from it here, the display refreshed
-            // and the Lua debug-skip hook called, once save data exists.)
+            // (The game is saved to memory and restored from it here and the display
+            // refreshed, once save data can do that without a file.)
+            lua_->callHandler(LuaHandler::DebugSkipOut);
         } else if (caret_.state == kWaiting) {
             setState(kRunning);
             return true;
@@ -528,13 +541,14 @@ void CVelmira::setState(std::int32_t state) {
     input_.setClickWaitRepeat(state == kClickWait);
     switch (state) {
         case kRunning:
-            // (Lua onClickWaitOut when leaving a click wait.)
+            // Handlers stay set after a call; a failing one is cleared (CLua::callHandler).
+            if (caret_.previousState == kClickWait) lua_->callHandler(LuaHandler::ClickWaitOut);
             caret_.waitUntil = 0;
             caret_.clearWaitFlags();
             messageLayers_->hideGlyph();
             break;
         case kClickWait:
-            // (Lua onClickWaitIn.)
+            lua_->callHandler(LuaHandler::ClickWaitIn);
             messageLayers_->showGlyph(nextBlockIsPageEnd());
             autosaveAtWait();
             break;
@@ -589,7 +603,8 @@ void CVelmira::execTag(const CScriptBlock& original, bool skipFilter) {
                 static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(tag.line)),
                 tag.name.c_str(), attributes.c_str());
     }
-    // (The Lua tag filter may take the tag here.)
+    // The Lua tag filter may take a scenario tag; replayed tags are not offered.
+    if (!skipFilter && tag.line >= 0 && lua_->hasTagFilter() && lua_->filterTag(tag)) return;
 
     if (const CTagTable::Handler* handler = tags_.find(tag.name)) {
         (*handler)(tag, skipFilter);
@@ -681,7 +696,12 @@ void CVelmira::onLayerEvent(int kind, bool penetration, const CScriptBlock& reco
 
 bool CVelmira::callHandler(const CScriptBlock& record) {
     if (record.name.empty()) return true;
-    // (The Lua event filter may take the event here.)
+    // The Lua event filter may take the event: 1 nothing moves, 2 the event counts as run.
+    if (lua_->hasEventFilter()) {
+        const std::int32_t taken = lua_->filterEvent(record);
+        if (taken == 1) return true;
+        if (taken == 2) return false;
+    }
     if (record.hasAttribute("file") || record.hasAttribute("label")) {
         const std::int32_t before = caret_.state;
         const std::string& call = record.attribute("call");

@@ -36,6 +36,7 @@ class IMessageBox;
 class IWindow;
 class CHeadlessWindow;
 class CLayerPointer;
+class CLua;
 
 // The engine object: it owns the running game's subsystems, keeps the execution position and
 // the call stack, and runs the scenario one frame at a time.
@@ -159,6 +160,8 @@ public:
     CLayerHistory& layerHistory() { return layerHistory_; }
     // The running tweens, advanced at the start of every frame.
     CTweenRegistry& tweens() { return tweens_; }
+    // The Lua interpreter with the handler names and the filters.
+    CLua& lua() { return *lua_; }
     // Runs an event record as layer events do: at once in the states 0, 1, 3 and 4; during a
     // transition or a mode (states 2, 5-14) after the state ends.
     void runEventRecord(const CScriptBlock& record);
@@ -195,6 +198,7 @@ private:
     class CSoundHost;
     class CSaveHost;
     class CEventHost;
+    class CLuaHost;
 
     void buildTagTable();
     void makeStage(IWindow* window);
@@ -251,6 +255,7 @@ private:
     void tagFile(const CScriptBlock& tag);
     void tagKeyconfig(const CScriptBlock& tag);
     void tagMouse(const CScriptBlock& tag);
+    void tagCallLua(const CScriptBlock& tag);
     // Layer tags (layer_tags.cpp).
     void deleteLayer(const std::string& path, bool keepHistory, std::vector<std::string>* listed);
     void tagLyc(const CScriptBlock& tag, bool skipFilter);
@@ -355,6 +360,10 @@ private:
     // The screen direction as last published, and as the platform reports it now.
     std::int32_t screenDirection_ = 0;
     std::int32_t reportedDirection_ = 0;
+
+    // Last, so they go first: scripts may reach every other member through the host.
+    std::unique_ptr<CLuaHost> luaHost_;
+    std::unique_ptr<CLua> lua_;
 };
 
 }  // namespace velmira

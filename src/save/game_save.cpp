@@ -45,6 +45,14 @@ enum Field : std::uint32_t {
     kUnreadSkip = 68,
     kAvoidFile = 81,
     kAvoidWindowButton = 82,
+    // The Lua handler names, in LuaHandler order.
+    kLuaEnterFrame = 34,
+    kLuaClickWaitIn = 38,
+    kLuaClickWaitOut = 50,
+    kLuaSave = 69,
+    kLuaLoad = 70,
+    kLuaInputEvent = 84,
+    kLuaDebugSkipOut = 80,
     kCurrentMessageLayer = 11,
     kMessageLayerStack = 12,
     kDefaultFont = 63,
@@ -83,6 +91,10 @@ enum Field : std::uint32_t {
     kLayeredMessageLayers = 64,
     kBacklog = 31,
 };
+
+constexpr std::uint32_t kLuaHandlerFields[kLuaHandlerCount] = {
+    kLuaEnterFrame, kLuaClickWaitIn, kLuaClickWaitOut, kLuaSave,
+    kLuaLoad,       kLuaInputEvent,  kLuaDebugSkipOut};
 
 // Fields of the backlog record.
 enum BacklogField : std::uint32_t {
@@ -410,6 +422,8 @@ void CGameSaveRecord::write(CSerializer& s, ISaveDataHost& host) const {
     s.writeBool(kUnreadSkip, e.unreadSkipAllowed);
     s.writeString(kAvoidFile, e.avoidFile);
     s.writeInt(kAvoidWindowButton, e.avoidWindowButtonMode);
+    for (std::size_t i = 0; i < kLuaHandlerCount; ++i)
+        s.writeString(kLuaHandlerFields[i], e.luaHandlers[i]);
     s.writeString(kCurrentMessageLayer, currentMessageLayer);
     s.writeStrings(kMessageLayerStack, messageLayerStack);
     s.writeObject(kDefaultFont, defaultFont);
@@ -472,6 +486,8 @@ bool CGameSaveRecord::read(CSerializer& s, ISaveDataHost& host) {
     s.readBool(kUnreadSkip, e.unreadSkipAllowed);
     s.readString(kAvoidFile, e.avoidFile);
     s.readInt(kAvoidWindowButton, e.avoidWindowButtonMode);
+    for (std::size_t i = 0; i < kLuaHandlerCount; ++i)
+        s.readString(kLuaHandlerFields[i], e.luaHandlers[i]);
     s.readString(kCurrentMessageLayer, currentMessageLayer);
     s.readStrings(kMessageLayerStack, messageLayerStack);
     s.readObject(kDefaultFont, defaultFont);

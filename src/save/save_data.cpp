@@ -141,6 +141,7 @@ bool CSaveData::save(bool withBacklog, bool writeSystem, const std::string& file
                        "\" is not a name inside the save folder; nothing was written.");
             failed = true;
         } else {
+            host_.callLuaSaveHook(false, fileName);
             failed |= writeFile(fileName, kGameKind, gameBody(withBacklog), gameHint_);
         }
     }
@@ -188,6 +189,7 @@ bool CSaveData::load(const std::string& fileName, bool saveSystemFirst, bool com
                    ". The game goes on unchanged.");
         return true;
     }
+    if (kindForName(fileName) == kGameKind) host_.callLuaSaveHook(true, fileName);
     return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/caret.h"
 #include "engine/event_records.h"
+#include "lua/lua_handlers.h"
 #include "script/script_block.h"
 
 namespace velmira {
@@ -52,6 +53,8 @@ struct CEngineSaveState {
     std::int32_t cursorHideDelay = 0;
     // The handler records of the engine events.
     CEventRecords events;
+    // The names of the Lua event handlers.
+    CLuaHandlerNames luaHandlers;
 };
 
 // Already-read marks: per scenario file, the indices of the blocks that have been shown.
@@ -87,6 +90,12 @@ public:
     virtual void endRestore(std::int32_t state, bool commitDisplay) = 0;
     // Runs `tag` as a transition (`trans` with the tag's attributes).
     virtual void runTransition(const CScriptBlock& tag) = 0;
+    // The Lua onSave hook before a game is written, or the onLoad hook after one was
+    // loaded, with {file = fileName}.
+    virtual void callLuaSaveHook(bool load, const std::string& fileName) {
+        (void)load;
+        (void)fileName;
+    }
 };
 
 }  // namespace velmira
