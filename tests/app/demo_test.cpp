@@ -81,7 +81,11 @@ TEST(DemoGame, PlaysToTheEndWithClicksAndKeys) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\nt.greeting=プレイヤー\n"));
     EXPECT_THAT(r.out, HasSubstr("\nt.visits=1\n"));
+    // The choice went through the demo's Lua function; its tag filter logged the chime
+    // and the walk, which still ran.
     EXPECT_THAT(r.out, HasSubstr("\nt.choice=window\n"));
+    EXPECT_THAT(r.err, HasSubstr("demo: tag with se\n"));
+    EXPECT_THAT(r.err, HasSubstr("demo: tag with chara\n"));
     // The theme, the voice line and the chime all open, and the five seconds the demo runs
     // for (it exits after the walk) are heard.
     EXPECT_THAT(r.err, Not(HasSubstr("非対応形式")));
