@@ -164,8 +164,12 @@ bool CLua::protectedCall(int nargs, int results, std::string& error) {
     if (status == 0) return false;
     const char* message = lua_tostring(state_, -1);
     error = message ? message : "(error object is not a string)";
-    if (status == LUA_ERRMEM) error = "not enough memory";
     lua_pop(state_, 1);
+    if (status == LUA_ERRMEM) {
+        error = "not enough memory";
+        // The garbage of the failed call goes now, so the next call has room to run.
+        lua_gc(state_, LUA_GCCOLLECT, 0);
+    }
     return true;
 }
 
@@ -176,10 +180,11 @@ bool CLua::runChunk(const std::string& text) {
 bool CLua::runNamedChunk(std::string_view bytes, const std::string& chunkName, bool allowBinary) {
     if (!state_) return true;
     const int top = lua_gettop(state_);
-    if (loadLuaChunk(state_, bytes, chunkName, allowBinary) != 0) {
+    if (const int status = loadLuaChunk(state_, bytes, chunkName, allowBinary); status != 0) {
         const char* message = lua_tostring(state_, -1);
         lastError_ = message ? message : "";
         lua_settop(state_, top);
+        if (status == LUA_ERRMEM) lua_gc(state_, LUA_GCCOLLECT, 0);
         return true;
     }
     const bool failed = protectedCall(0, 0, lastError_);

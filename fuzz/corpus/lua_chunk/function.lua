@@ -1,0 +1,1 @@
+function f(e, t) return t.x + 1 end
