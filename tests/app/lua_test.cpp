@@ -155,6 +155,39 @@ TEST(Lua, FailingHandlersAreLoggedAndCleared) {
     EXPECT_EQ(valueOf(r.out, "after"), "1");
 }
 
+// The event filter sees the record of the close button first: 0 lets it run, 1 takes it
+// with nothing moved (the window closes as without a record), 2 takes it as run.
+TEST(Lua, EventFilterDecidesWhetherRecordsRun) {
+    const struct {
+        int answer;
+        const char* confirmed;
+        const char* frames;  // whether the game ran on after the close button
+    } cases[] = {{0, "1", "ran on"}, {1, "<absent>", "closed"}, {2, "<absent>", "ran on"}};
+    for (const auto& c : cases) {
+        TempDir game;
+        const RunResult r =
+            runScenario(game,
+                        kPrelude +
+                            "[lua]\n"
+                            "function filter(e, record) set(e, 'seen', record.label) return " +
+                            std::to_string(c.answer) +
+                            " end\n"
+                            "function setup(e) e:setEventFilter(filter) end\n"
+                            "[/lua]\n"
+                            "[calllua function=\"setup\"]\n"
+                            "[setonwindowbutton button=\"0\" label=\"confirm\"]\n"
+                            "*spin\n[wait time=\"16\"][var name=\"late\" data=\"$late+1\"]"
+                            "[jump label=\"spin\"]\n"
+                            "*confirm\n[var name=\"confirmed\" data=\"1\"][jump label=\"spin\"]\n",
+                        60, "10 close\n");
+        EXPECT_EQ(valueOf(r.out, "seen"), "confirm") << c.answer;
+        EXPECT_EQ(valueOf(r.out, "confirmed"), c.confirmed) << c.answer;
+        const int late =
+            valueOf(r.out, "late") == "<absent>" ? 0 : std::stoi(valueOf(r.out, "late"));
+        EXPECT_EQ(late > 20 ? "ran on" : "closed", std::string(c.frames)) << c.answer;
+    }
+}
+
 TEST(Lua, LogFilterTakesLines) {
     TempDir game;
     const RunResult r = runScenario(
