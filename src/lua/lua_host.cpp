@@ -132,7 +132,12 @@ bool CLua::open() {
         log(1, "[Lua] " + lastError_);
         return false;
     }
-    openPluto(state_);
+    // The persistence library, in a protected call like everything else that may raise.
+    if (lua_cpcall(
+            state_, [](lua_State* state) { return openPluto(state); }, nullptr) != 0) {
+        log(1, std::string("[Lua] pluto: ") + lua_tostring(state_, -1));
+        lua_pop(state_, 1);
+    }
     // LuaSocket as `socket`; without it the interpreter goes on without sockets.
     if (runNamedChunk("socket = require('socket')", "=socket", false))
         log(1, "[Lua] socket: unable to initialize library: " + lastError_);
