@@ -295,12 +295,25 @@ TEST_F(PlutoTest, NestingIsBoundedBothWays) {
         "test:6: pluto.persist: tables nested deeper than 200 levels (at root[1][1][1][1][1][1][1]"
         "[1]...[1][1][1][1][1][1][1][1])");
 
-    std::string deep = header();
-    for (int i = 0; i < 100000; ++i)
-        deep += std::string("\x05\x01\x00", 3);
-    deep += '\0';
-    EXPECT_EQ(unpersist(deep),
-              "pluto.unpersist: tables nested deeper than 200 levels (at byte 605)");
+    // Tables used as keys nest as well.
+    EXPECT_EQ(run(R"(
+        local t = {}
+        for _ = 1, 300 do t = {[t] = true} end
+        local ok, e = pcall(pluto.persist, {}, t)
+        assert(not ok and e:find('tables nested deeper than 200 levels (a key in root{key}', 1,
+                                 true), e)
+    )"),
+              "");
+
+    // Down the array part and down the keys.
+    for (const std::string& level :
+         {std::string("\x05\x01\x00", 3), std::string("\x05\x00\x01", 3)}) {
+        std::string deep = header();
+        for (int i = 0; i < 100000; ++i)
+            deep += level;
+        EXPECT_EQ(unpersist(deep),
+                  "pluto.unpersist: tables nested deeper than 200 levels (at byte 605)");
+    }
 }
 
 TEST_F(PlutoTest, DamagedDataIsAnErrorNeverACrash) {
