@@ -60,12 +60,13 @@ bool isIdentifier(const char* s, std::size_t length) {
 
 // Pushes the text of one path step: `.name`, `["text"]`, `[3]`, `[true]`, `[table]`.
 void pushPathStep(lua_State* L, int key) {
-    char text[160];
+    constexpr std::size_t kShown = 40;  // bytes of a string key shown
+    // `["`, each byte shown as up to 4 characters, `..."]` and the terminator.
+    char text[2 + 4 * kShown + 6];
     switch (lua_type(L, key)) {
         case LUA_TSTRING: {
             std::size_t length = 0;
             const char* s = lua_tolstring(L, key, &length);
-            constexpr std::size_t kShown = 40;
             if (isIdentifier(s, length) && length <= kShown) {
                 std::snprintf(text, sizeof text, ".%s", s);
                 break;
@@ -90,7 +91,7 @@ void pushPathStep(lua_State* L, int key) {
             break;
         }
         case LUA_TNUMBER:
-            std::snprintf(text, sizeof text, "[%.17g]", lua_tonumber(L, key));
+            std::snprintf(text, sizeof text, "[%.14g]", lua_tonumber(L, key));
             break;
         case LUA_TBOOLEAN:
             std::snprintf(text, sizeof text, "[%s]", lua_toboolean(L, key) ? "true" : "false");

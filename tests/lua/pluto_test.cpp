@@ -268,11 +268,17 @@ TEST_F(PlutoTest, RefusesWhatIsNotPlainDataAndSaysWhere) {
         {"{[print] = 1}", "pluto.persist: cannot persist a function (a key in root)"},
         {"{t = {[{f = print}] = 1}}",
          "pluto.persist: cannot persist a function (at root.t{key}.f)"},
-        {"{[2.5] = {setmetatable({}, {})}}",
-         "pluto.persist: cannot persist a table with a metatable (at root[2.5][1])"},
+        {"{[0.1] = {setmetatable({}, {})}}",
+         "pluto.persist: cannot persist a table with a metatable (at root[0.1][1])"},
         {"setmetatable({}, {__index = function() return 1 end})",
          "pluto.persist: cannot persist a table with a metatable (at root)"},
     };
+    std::string highBytes;
+    for (int i = 0; i < 40; ++i)
+        highBytes += "\\255";
+    EXPECT_EQ(
+        run("pluto.persist({}, {[string.rep('\\255', 50)] = {print}})"),
+        "test:1: pluto.persist: cannot persist a function (at root[\"" + highBytes + "...\"][1])");
     for (const auto& c : cases) {
         EXPECT_EQ(run(std::string("pluto.persist({}, ") + c.value + ")"),
                   std::string("test:1: ") + c.message)
