@@ -243,6 +243,10 @@ TEST_F(PlutoTest, PermanentsStandForTheirNames) {
 
     EXPECT_EQ(run("pluto.unpersist({}, pluto.persist({[print] = 'print'}, {print}))"),
               "test:1: pluto.unpersist: no permanent named print (at byte 9)");
+    EXPECT_EQ(run("pluto.persist('names', 1)"),
+              "test:1: bad argument #1 to 'persist' (table expected, got string)");
+    EXPECT_EQ(run("pluto.unpersist({}, {})"),
+              "test:1: bad argument #2 to 'unpersist' (string expected, got table)");
     EXPECT_EQ(
         run("pluto.persist({[print] = {}}, print)"),
         "test:1: pluto.persist: a permanent's name must be a string, a number or a boolean (at "
