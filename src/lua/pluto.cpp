@@ -1,9 +1,18 @@
 #include "lua/pluto.h"
 
+#include "lua/pluto_format.h"
+
+namespace velmira {
+
 int openPluto(lua_State* state) {
-    // The persistence functions are not part of this build yet: the table exists so that
-    // scripts can test for it.
-    lua_newtable(state);
-    lua_setglobal(state, "pluto");
+    static const luaL_Reg kFunctions[] = {
+        {"persist", pluto::persist},
+        {"unpersist", pluto::unpersist},
+        {nullptr, nullptr},
+    };
+    luaL_register(state, "pluto", kFunctions);
+    lua_pop(state, 1);
     return 0;
 }
+
+}  // namespace velmira

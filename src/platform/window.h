@@ -55,6 +55,7 @@ public:
     virtual void toggleFullscreen() = 0;
     virtual bool isFullscreen() const = 0;
     virtual void minimize() = 0;
+    virtual bool isMinimized() const = 0;
     // Undoes a maximise or minimise.
     virtual void restore() = 0;
     virtual void setClientSize(std::int32_t width, std::int32_t height) = 0;

@@ -77,6 +77,8 @@ public:
     const std::shared_ptr<CImageLoaders>& imageLoaders() const { return imageLoaders_; }
     const std::shared_ptr<CSurfaceManager>& surfaceManager() const { return surfaceManager_; }
     const std::shared_ptr<CVelmiraLayer>& root() const { return root_; }
+    // The window the stage draws into.
+    const IWindow& window() const { return window_; }
     // Layers drawn above the tree (UI widgets), by name in name order.
     std::map<std::string, std::shared_ptr<ILayer>>& overlays() { return overlays_; }
     // Message layers kept outside the tree, drawn above it and the overlays, by name in name

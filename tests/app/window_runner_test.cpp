@@ -26,6 +26,7 @@ public:
     void toggleFullscreen() override { fullscreen = !fullscreen; }
     bool isFullscreen() const override { return fullscreen; }
     void minimize() override { ++minimized; }
+    bool isMinimized() const override { return minimized > restored; }
     void restore() override { ++restored; }
     void setClientSize(std::int32_t w, std::int32_t h) override {
         width = w;
@@ -107,6 +108,20 @@ TEST_F(WindowRunnerTest, AltEnterExecAndMaximiseToggleFullscreen) {
     window.fullscreen = false;
     r.handle(windowEvent(WindowEvent::Kind::Maximized));
     EXPECT_FALSE(window.fullscreen);  // an ordinary maximised window
+}
+
+TEST_F(WindowRunnerTest, TheScenarioReadsWhetherTheWindowIsFullscreenOrMinimised) {
+    CWindowRunner& r =
+        run("[var name=\"f.fs0\" system=\"fullscreen\"][var name=\"f.mn0\" system=\"minimize\"]"
+            "[exec command=\"fullscreen\"][exec command=\"minimize\"]"
+            "[var name=\"f.fs1\" system=\"fullscreen\"][var name=\"f.mn1\" system=\"minimize\"]"
+            "text@\n");
+    r.frame();
+    CVelmiraVariables& v = engine().variables();
+    EXPECT_EQ(v.find("f.fs0")->getInt(), 0);
+    EXPECT_EQ(v.find("f.mn0")->getInt(), 0);
+    EXPECT_EQ(v.find("f.fs1")->getInt(), 1);
+    EXPECT_EQ(v.find("f.mn1")->getInt(), 1);
 }
 
 TEST_F(WindowRunnerTest, CaptionBecomesTheTitleOnce) {

@@ -21,6 +21,7 @@ public:
     void toggleFullscreen() override {}
     bool isFullscreen() const override { return false; }
     void minimize() override {}
+    bool isMinimized() const override { return false; }
     void restore() override {
         ++restores;
         w = restoredW;

@@ -27,8 +27,9 @@ public:
     // Fullscreen is the whole desktop; leaving it gives the creation size back.
     void toggleFullscreen() override;
     bool isFullscreen() const override { return fullscreen_; }
-    void minimize() override {}
-    void restore() override {}
+    void minimize() override { minimized_ = true; }
+    bool isMinimized() const override { return minimized_; }
+    void restore() override { minimized_ = false; }
     void setClientSize(std::int32_t width, std::int32_t height) override;
     void clientSize(std::int32_t& width, std::int32_t& height) const override;
     void present(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
@@ -52,6 +53,7 @@ private:
     std::int32_t createdWidth_ = 0;
     std::int32_t createdHeight_ = 0;
     bool fullscreen_ = false;
+    bool minimized_ = false;
     std::string title_;
     int presentCount_ = 0;
     bool keepFrames_ = false;

@@ -290,6 +290,10 @@ void CSdlWindow::minimize() {
     if (window_) SDL_MinimizeWindow(window_);
 }
 
+bool CSdlWindow::isMinimized() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
 void CSdlWindow::restore() {
     if (window_) SDL_RestoreWindow(window_);
 }

@@ -27,6 +27,7 @@ public:
     void toggleFullscreen() override;
     bool isFullscreen() const override { return fullscreen_; }
     void minimize() override;
+    bool isMinimized() const override;
     void restore() override;
     void setClientSize(std::int32_t width, std::int32_t height) override;
     void clientSize(std::int32_t& width, std::int32_t& height) const override;
