@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -48,7 +49,11 @@ bool CMoviePicture::scale(const MoviePlacement& place) {
     int strides[4] = {scaled_.pitch(), 0, 0, 0};
     if (sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) <= 0)
         return true;
-    // The frame's alpha byte stays opaque, whatever the conversion left in it.
+    // libswscale fills the alpha byte with 255 for pictures without alpha; a picture with an
+    // alpha plane would carry it into the frame, whose alpha byte must stay opaque.
+    const AVPixFmtDescriptor* format =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame_->format));
+    if (format == nullptr || (format->flags & AV_PIX_FMT_FLAG_ALPHA) == 0) return false;
     for (int y = 0; y < scaled_.height(); ++y) {
         std::uint8_t* row = scaled_.row(y);
         for (int x = 0; x < scaled_.width(); ++x)
