@@ -283,6 +283,10 @@ bool CMovieDecoder::advanceTo(std::int64_t ms) {
         }
         // The next picture is known and not yet due, or there is none.
         if (!pictures_.empty() || ended_) break;
+        const std::size_t audioAhead = audioBytes_.size() - audioRead_;
+        if (audio_ != nullptr && audioAhead > static_cast<std::size_t>(audioRate_) *
+                                                  audioFrameBytes() * kMaximumSecondsOfAudioAhead)
+            break;
         readPacket();
     }
     return changed;

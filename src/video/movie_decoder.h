@@ -32,6 +32,10 @@ public:
     // Pictures decoded ahead of the one shown at most: reading for audio stops there, so a
     // badly interleaved file costs silence rather than memory.
     static constexpr std::size_t kMaximumQueuedPictures = 32;
+    // Seconds of decoded sound held ahead at most: looking for the next picture stops there, so
+    // a video stream whose packets all fail to decode does not pull the whole file's sound into
+    // memory at once.
+    static constexpr std::int32_t kMaximumSecondsOfAudioAhead = 10;
     // Largest picture side taken.
     static constexpr int kMaximumSide = 16384;
 
