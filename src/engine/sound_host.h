@@ -36,6 +36,8 @@ public:
     void applyVolumes() { applySoundVolumes(*this); }
     // Avoid mode.
     void setMuted(bool muted);
+    // The output the sounds play through.
+    CAudioSystem* audio() const { return audio_; }
     // The sound on an SE channel still playing once or looped; 0 when none.
     std::int32_t channelStatus(const std::string& channel);
 

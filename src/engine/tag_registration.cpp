@@ -10,6 +10,7 @@
 #include "engine/save_host.h"
 #include "engine/tween_host.h"
 #include "engine/velmira.h"
+#include "engine/video_host.h"
 #include "save/save_tags.h"
 #include "script/scenario.h"
 #include "text/message_tags.h"
@@ -144,6 +145,8 @@ void CVelmira::buildTagTable() {
         {"autosave", make([this](const CScriptBlock& tag, bool) { autosaveTag(tag, *saveData_); })},
     };
     addSoundTags(handlers);
+    handlers["video"] =
+        make([this](const CScriptBlock& tag, bool skip) { videoTag(tag, skip, *videoHost_); });
     // The event tags: one handler for every `seton…` name and one for every `delon…` name.
     const auto seton =
         make([this](const CScriptBlock& tag, bool skip) { setonTag(tag, skip, *eventHost_); });

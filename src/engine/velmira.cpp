@@ -15,6 +15,7 @@
 #include "engine/save_host.h"
 #include "engine/sound_host.h"
 #include "engine/tween_host.h"
+#include "engine/video_host.h"
 #include "lua/lua_host.h"
 #include "platform/headless/headless_window.h"
 #include "platform/input_events.h"
@@ -66,6 +67,7 @@ CVelmira::CVelmira(Services services)
     makeMessageLayers();
     backlogHost_ = std::make_unique<CBacklogHost>(*this);
     soundHost_ = std::make_unique<CSoundHost>(*this, services.audio);
+    videoHost_ = std::make_unique<CVideoHost>(*this, soundHost_->audio());
     saveHost_ = std::make_unique<CSaveHost>(*this);
     saveData_ = std::make_unique<CSaveData>(*saveHost_,
                                             CDynamicVariables::instance().getBool("ini.NoSave"));
@@ -213,8 +215,10 @@ void CVelmira::update(std::uint32_t now) {
     stage_->update();
     clickTaken_ = false;
     rolloverTaken_ = false;
-    // 4. Sounds stream and notice their ends.
+    // 4. Sounds stream and notice their ends; the full-window movie shows the picture due
+    // and refills its sound.
     soundHost_->update();
+    videoHost_->update(now);
     // 5-6. (The debugger link and the debug server are served here.)
     // 7. Per-frame callbacks.
     if (!frameCallbacks_.empty()) {
@@ -339,9 +343,7 @@ bool CVelmira::runStateStep(bool& waited) {
             return false;
         }
         case kVideo:
-            // No video plays yet: the video no longer exists.
-            restoreState();
-            return true;
+            return videoHost_->stateStep();
         case kHttp:
             // No HTTP request runs yet.
             restoreState();
@@ -747,8 +749,11 @@ bool CVelmira::onWindowButton(int button) {
             backlogHost_->close();
             break;
         case kVideo:
+            videoHost_->stop();
+            restoreState();
+            break;
         case kDialog:
-            // (No video or dialog exists yet: ending the state is all there is to do.)
+            // (No dialog exists yet: ending the state is all there is to do.)
             restoreState();
             break;
         default:

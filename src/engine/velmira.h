@@ -196,6 +196,7 @@ private:
     class CMessageHost;
     class CBacklogHost;
     class CSoundHost;
+    class CVideoHost;
     class CSaveHost;
     class CEventHost;
     class CLuaHost;
@@ -305,6 +306,8 @@ private:
     // The sounds: after the tweens (fades) and the message layers (voices are recorded in
     // their pages).
     std::unique_ptr<CSoundHost> soundHost_;
+    // The full-window movie: its sound plays through the sounds' output.
+    std::unique_ptr<CVideoHost> videoHost_;
     // Save data: after everything it saves and restores.
     std::unique_ptr<CSaveHost> saveHost_;
     std::unique_ptr<CSaveData> saveData_;

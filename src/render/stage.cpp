@@ -187,7 +187,9 @@ void CStage::update() {
 }
 
 bool CStage::draw() {
-    if (powerSaving_ == 1 && !changedSinceDraw_ && !somethingChanged()) return false;
+    const bool pictureShown = fullWindowPicture_ && fullWindowPicture_->isShowing();
+    if (powerSaving_ == 1 && !changedSinceDraw_ && !somethingChanged() && !pictureShown)
+        return false;
     if (powerSaving_ == 2) powerSaving_ = 1;
     renderer_->beginFrame();
     if (pendingClears_ > 0) {
@@ -222,6 +224,7 @@ bool CStage::draw() {
             bar->commitChanges();
         }
     }
+    if (pictureShown) fullWindowPicture_->drawOver(renderer_->renderTarget());
     renderer_->present();
     changedSinceDraw_ = false;
     return true;

@@ -8,6 +8,7 @@
 #include "display/matrix_2d.h"
 #include "display/tween_registry.h"
 #include "display/velmira_layer.h"
+#include "render/full_window_picture.h"
 #include "render/graphics_renderer.h"
 #include "render/image_loaders.h"
 #include "render/scaled_capture.h"
@@ -90,6 +91,11 @@ public:
     void setCover(std::shared_ptr<ISurface> picture);
     const std::shared_ptr<ILayer>& cover() const { return cover_; }
     void setSidePicture(std::shared_ptr<ISurface> picture);
+    // A picture drawn over the whole frame, above everything else, while it shows something
+    // (the full-window movie); nullptr removes it.
+    void setFullWindowPicture(std::shared_ptr<IFullWindowPicture> picture) {
+        fullWindowPicture_ = std::move(picture);
+    }
 
     float scale() const { return scale_; }
     float offsetX() const { return offsetX_; }
@@ -119,6 +125,7 @@ private:
     std::map<std::string, std::shared_ptr<ILayer>> messageLayers_;
     std::shared_ptr<ILayer> cursorLayer_;
     std::shared_ptr<ILayer> cover_;
+    std::shared_ptr<IFullWindowPicture> fullWindowPicture_;
     std::shared_ptr<ILayer> sideBars_[2];
     std::shared_ptr<ISurface> sideBarSurface_;
     std::shared_ptr<ISurface> sidePicture_;

@@ -8,6 +8,7 @@
 #include "engine/engine_fixture.h"
 #include "platform/clock.h"
 #include "platform/headless/virtual_clock.h"
+#include "support/movie_fixtures.h"
 
 namespace velmira {
 namespace {
@@ -37,8 +38,14 @@ public:
         w = width;
         h = height;
     }
-    void present(const std::uint32_t*, std::int32_t, std::int32_t, std::int32_t) override {
+    void present(const std::uint32_t* pixels, std::int32_t w, std::int32_t h,
+                 std::int32_t pitch) override {
         ++presents;
+        // The middle pixel and the top-left one, as 0xRRGGBB.
+        if (pixels != nullptr && w > 0 && h > 0) {
+            middle = pixels[(h / 2) * (pitch / 4) + w / 2] & 0xFFFFFFu;
+            corner = pixels[0] & 0xFFFFFFu;
+        }
     }
     void showCursor(bool) override {}
     void warpPointer(std::int32_t, std::int32_t) override {}
@@ -48,6 +55,7 @@ public:
     std::vector<std::string> titles;
     bool fullscreen = false;
     int minimized = 0, restored = 0, resizes = 0, presents = 0;
+    std::uint32_t middle = 0, corner = 0;
 };
 
 WindowEvent key(InputEventType type, std::int32_t code) {
@@ -155,6 +163,23 @@ TEST_F(WindowRunnerTest, FramesAreDrawnAndAResizeRefitsTheStage) {
     EXPECT_FLOAT_EQ(engine().stage().scale(), 1.5f);
     // The pointer is mapped back into stage pixels the same way.
     EXPECT_FLOAT_EQ(engine().input().windowToStage(600, 450).x, 400.0f);
+}
+
+TEST_F(WindowRunnerTest, TheWindowShowsAFullWindowMovieLetterboxed) {
+    // A 64 x 16 red movie in the 800 x 600 window: full width, bars above and below.
+    test::MovieSpec spec;
+    spec.width = 64;
+    spec.height = 16;
+    spec.colours.assign(5, 0xFF0000u);
+    ASSERT_FALSE(test::writeMovie(dir_ + "/op.avi", spec));
+    CWindowRunner& r =
+        run("[lyc id=\"bg\" width=\"800\" height=\"600\" color=\"00FF00\"]"
+            "[flip][video file=\"op.avi\"][stop]\n");
+    r.frame();
+    EXPECT_EQ(engine().state(), engine_state::kVideo);
+    EXPECT_NEAR(static_cast<int>(window.middle >> 16), 255, 12);
+    EXPECT_NEAR(static_cast<int>((window.middle >> 8) & 0xFF), 0, 12);
+    EXPECT_EQ(window.corner, 0x000000u);
 }
 
 TEST_F(WindowRunnerTest, ScreenSaverEndsOnInputButNotOnTheFirstMove) {

@@ -220,9 +220,9 @@ TEST_F(EngineTest, TheRightClickMenuRunsAsASubroutineAndReturnsToTheWait) {
 }
 
 TEST_F(EngineTest, StandInTagsLogOnceAndDoNothing) {
-    boot("[video file=\"a\"][video file=\"b\"][slider id=\"1\"][statusbar][trophy][stop]");
+    boot("[httpget url=\"a\"][httpget url=\"b\"][slider id=\"1\"][statusbar][trophy][stop]");
     frame();
-    EXPECT_EQ(logged("The [video] tag is not available yet"), 1);
+    EXPECT_EQ(logged("The [httpget] tag is not available yet"), 1);
     EXPECT_EQ(logged("The [slider] tag is not available yet"), 1);
     EXPECT_EQ(logged("statusbar] tag is not"), 0);
     EXPECT_EQ(engine().state(), kStopped);
