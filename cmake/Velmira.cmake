@@ -18,14 +18,14 @@ if(VELMIRA_FUZZ)
 endif()
 
 # velmira_subsystem(NAME [DEPS dep...]): a static library velmira_NAME from every
-# .cpp below src/NAME (src/app/main.cpp and src/app/sdl_on_demand.cpp excepted). Subsystem
+# .cpp below src/NAME (src/app/main.cpp and the on-demand loaders excepted). Subsystem
 # libraries are named by their folder; other dependencies are passed through unchanged.
 function(velmira_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
-  # main.cpp and the SDL stubs belong to the velmira executable alone: the test programs
-  # link the app library with SDL itself.
-  list(FILTER sources EXCLUDE REGEX "/src/app/(main|sdl_on_demand)\\.cpp$")
+  # main.cpp and the SDL and FFmpeg stubs belong to the velmira executable alone: the test
+  # programs link the app library with SDL and FFmpeg themselves.
+  list(FILTER sources EXCLUDE REGEX "/src/app/(main|sdl_on_demand|ffmpeg_on_demand)\\.cpp$")
   set(deps)
   foreach(dep IN LISTS ARG_DEPS)
     if(TARGET velmira_${dep})

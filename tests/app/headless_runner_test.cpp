@@ -102,9 +102,10 @@ TEST_F(HeadlessRunnerTest, ScreenshotsAreWrittenAfterTheirFramesDraw) {
     EXPECT_THAT(bad.err, HasSubstr("screenshot of frame 1"));
 }
 
-// The executable loads SDL at its first SDL call; a headless run of a game with text, sound
-// tags and a screenshot makes none, so the loader never maps SDL.
-TEST_F(HeadlessRunnerTest, AHeadlessRunNeverLoadsSdl) {
+// The executable loads SDL at its first SDL call, and FFmpeg at its first movie; a headless
+// run of a game with text, sound tags and a screenshot makes neither, so the loader never
+// maps them.
+TEST_F(HeadlessRunnerTest, AHeadlessRunNeverLoadsSdlNorFfmpeg) {
     game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
     game.write("se/chime.wav", test::waveFile({}, test::pcm16Ramp(2205, 1)));
     game.write("main.iet", "[seplay id=\"se\" file=\"se/chime.wav\"]文字を表示する@\n");
@@ -117,6 +118,8 @@ TEST_F(HeadlessRunnerTest, AHeadlessRunNeverLoadsSdl) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr("libc.so"));  // the loader's account is there
     EXPECT_THAT(r.err, Not(HasSubstr("libSDL2")));
+    EXPECT_THAT(r.err, Not(HasSubstr("libavformat")));
+    EXPECT_THAT(r.err, Not(HasSubstr("libavcodec")));
 }
 
 TEST_F(HeadlessRunnerTest, TheWindowFitsTheDesktopAndTheStageFitsTheWindow) {
