@@ -135,6 +135,7 @@ void CVelmira::buildTagTable() {
         {"flip", plain(&CVelmira::tagFlip)},
         {"trans", plain(&CVelmira::tagTrans)},
         {"anime", replayable(&CVelmira::tagAnime)},
+        {"video", replayable(&CVelmira::tagVideo)},
         {"takess", plain(&CVelmira::tagTakess)},
         {"savess", plain(&CVelmira::tagSavess)},
         {"save", make([this](const CScriptBlock& tag, bool) { saveTag(tag, *saveData_); })},
