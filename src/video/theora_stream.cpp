@@ -60,14 +60,15 @@ std::uint32_t CTheoraStream::feed(std::uint32_t count) {
     return got;
 }
 
-void CTheoraStream::pagesToStream() {
+bool CTheoraStream::pagesToStream() {
     ogg_page page;
+    bool any = false;
     for (;;) {
         const int r = ogg_sync_pageout(&sync_, &page);
-        if (r == 0) return;
+        if (r == 0) return any;
         if (r < 0) continue;  // bytes skipped to the next capture pattern
         // Pages of other logical streams are refused by serial number.
-        if (haveStream_) ogg_stream_pagein(&stream_, &page);
+        if (haveStream_ && ogg_stream_pagein(&stream_, &page) == 0) any = true;
     }
 }
 
@@ -157,10 +158,8 @@ CTheoraStream::EPacket CTheoraStream::next(bool loop, bool& skipInter) {
         const int r = ogg_stream_packetout(&stream_, &packet);
         if (r < 0) continue;  // a hole in the data: go on at the next packet
         if (r == 0) {
-            if (feed(kDataChunk) > 0) {
-                pagesToStream();
-                continue;
-            }
+            // Pages already buffered (read with the headers) first, then more of the file.
+            if (pagesToStream() || feed(kDataChunk) > 0) continue;
             // A looping file that holds no frame would rewind for ever.
             if (!loop || framesThisPass_ == 0) return EPacket::kEnd;
             rewind();

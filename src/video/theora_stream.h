@@ -58,8 +58,9 @@ public:
 private:
     // Reads up to `count` bytes of the file into the sync state; the number read.
     std::uint32_t feed(std::uint32_t count);
-    // Hands every complete page in the sync state to the Theora stream.
-    void pagesToStream();
+    // Hands every complete page in the sync state to the Theora stream; true when one was
+    // taken.
+    bool pagesToStream();
     bool readHeaders(std::int64_t maxFramePixels);
     void rewind();
 
