@@ -29,8 +29,13 @@ void CVelmira::tagVideo(const CScriptBlock& tag, bool skipFilter) {
         log_,
         [this, skipFilter](const std::string& path) { deleteLayer(path, skipFilter, nullptr); },
     };
-    if (!videoTag(tag, context) || skipFilter) return;
-    layerHistory_.reset(tag.attribute("id"), tag);
+    if (!videoTag(tag, context)) return;
+    const std::string& id = tag.attribute("id");
+    // A finish record kept for this name (set before, or restored with a saved game whose
+    // history replays this tag) goes to the new decoder.
+    const auto record = events_.videoFinish.find(id);
+    if (record != events_.videoFinish.end()) eventHost_->attachVideoFinish(id, &record->second);
+    if (!skipFilter) layerHistory_.reset(id, tag);
 }
 
 bool CVelmira::videoLayerPlaying(const std::string& path) const {

@@ -155,3 +155,28 @@ std::string encodeTheora(const TheoraClip& clip) {
 }
 
 }  // namespace velmira::test
+
+namespace velmira::test {
+
+Yuv demoScreenBackground(int frame) {
+    static const Yuv kColours[] = {{81, 90, 240},  {145, 54, 34},  {41, 240, 110},
+                                   {210, 16, 146}, {170, 166, 16}, {106, 202, 222}};
+    return kColours[(frame / 5) % 6];
+}
+
+TheoraClip demoScreenClip() {
+    TheoraClip clip;
+    clip.width = 96;
+    clip.height = 64;
+    clip.fpsNumerator = 15;
+    clip.frames = 30;
+    clip.keyframeInterval = 15;
+    clip.pixel = [](int frame, int x, int) {
+        const int bar = frame * 96 / 30;
+        if (x >= bar && x < bar + 8) return Yuv{235, 128, 128};
+        return demoScreenBackground(frame);
+    };
+    return clip;
+}
+
+}  // namespace velmira::test

@@ -49,3 +49,14 @@ std::string encodeTheora(const TheoraClip& clip);
 std::function<Yuv(int, int, int)> solidFrames(std::vector<Yuv> colours);
 
 }  // namespace velmira::test
+
+namespace velmira::test {
+
+// The demo game's looping screen (demo/movie/screen.ogv, made once from this recipe):
+// 96 x 64 at 15 frames per second, 30 frames; the background steps through six colours, one
+// every five frames, and a white bar 8 pixels wide crosses from left to right.
+TheoraClip demoScreenClip();
+// The background colour of demo frame `frame`.
+Yuv demoScreenBackground(int frame);
+
+}  // namespace velmira::test
