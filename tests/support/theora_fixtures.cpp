@@ -62,7 +62,7 @@ std::string encodeTheora(const TheoraClip& clip) {
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = static_cast<th_pixel_fmt>(clip.pixelFormat);
     info.target_bitrate = 0;
-    info.quality = 63;
+    info.quality = clip.quality;
     int shift = 0;
     while ((1 << shift) < clip.keyframeInterval)
         ++shift;

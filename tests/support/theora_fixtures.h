@@ -38,6 +38,8 @@ struct TheoraClip {
     std::vector<int> duplicates;
     // Frames between key frames (a larger value gives inter frames).
     int keyframeInterval = 64;
+    // The encoder's quality, 0-63.
+    int quality = 63;
     // Adds a second logical stream (not Theora) with its own pages between the Theora pages.
     bool extraStream = false;
 };
