@@ -117,6 +117,10 @@ void CTheora::decodeLoop() {
             case CTheoraStream::EPacket::kSameFrame:
                 ++decodedIndex_;
                 break;
+            case CTheoraStream::EPacket::kDamaged:
+                // It keeps its place in time; the display side reports the damage.
+                ++decodedIndex_;
+                break;
         }
         wake_.notify_all();
     }
@@ -218,6 +222,10 @@ void CTheora::update() {
         frameReady_ = false;
     }
     shownIndex_ = std::min(due, last);
+    if (!damageReported_ && damageHandler_ && stream_.damaged()) {
+        damageReported_ = true;
+        damageHandler_();
+    }
     if (ended) {
         // Past the last frame: the movie is over.
         close();

@@ -38,6 +38,10 @@ public:
     // Stops the thread and frees the decoder; isPlaying() is false afterwards.
     virtual void close();
 
+    // Run once, from update(), when the movie turns out to hold a frame that does not decode
+    // (the movie plays on at the next good frame).
+    void setDamageHandler(std::function<void()> handler) { damageHandler_ = std::move(handler); }
+
     bool hasMask() const { return mask_ != nullptr; }
     // The frame on the surface, -1 before the first.
     std::int64_t shownIndex() const { return shownIndex_; }
@@ -76,6 +80,8 @@ private:
     std::recursive_mutex mutex_;
     std::condition_variable_any wake_;
     std::shared_ptr<CTheora> mask_;
+    std::function<void()> damageHandler_;
+    bool damageReported_ = false;
 };
 
 }  // namespace velmira

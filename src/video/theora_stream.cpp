@@ -49,6 +49,7 @@ void CTheoraStream::close() {
     th_comment_init(&comment_);
     hasPicture_ = false;
     framesThisPass_ = 0;
+    damaged_ = false;
     file_.reset();
 }
 
@@ -66,7 +67,11 @@ bool CTheoraStream::pagesToStream() {
     for (;;) {
         const int r = ogg_sync_pageout(&sync_, &page);
         if (r == 0) return any;
-        if (r < 0) continue;  // bytes skipped to the next capture pattern
+        if (r < 0) {
+            // Bytes skipped to the next capture pattern: a damaged or cut page.
+            damaged_ = true;
+            continue;
+        }
         // Pages of other logical streams are refused by serial number.
         if (haveStream_ && ogg_stream_pagein(&stream_, &page) == 0) any = true;
     }
@@ -156,7 +161,11 @@ CTheoraStream::EPacket CTheoraStream::next(bool loop, bool& skipInter) {
     ogg_packet packet;
     for (;;) {
         const int r = ogg_stream_packetout(&stream_, &packet);
-        if (r < 0) continue;  // a hole in the data: go on at the next packet
+        if (r < 0) {
+            // A hole in the data: go on at the next packet.
+            damaged_ = true;
+            continue;
+        }
         if (r == 0) {
             // Pages already buffered (read with the headers) first, then more of the file.
             if (pagesToStream() || feed(kDataChunk) > 0) continue;
@@ -173,8 +182,12 @@ CTheoraStream::EPacket CTheoraStream::next(bool loop, bool& skipInter) {
         if (packet.granulepos >= 0)
             th_decode_ctl(decoder_, TH_DECCTL_SET_GRANPOS, &packet.granulepos,
                           sizeof(packet.granulepos));
-        if (th_decode_packetin(decoder_, &packet, nullptr) != 0) return EPacket::kSameFrame;
-        if (th_decode_ycbcr_out(decoder_, picture_) != 0) return EPacket::kSameFrame;
+        const int result = th_decode_packetin(decoder_, &packet, nullptr);
+        if (result == TH_DUPFRAME) return EPacket::kSameFrame;
+        if (result != 0 || th_decode_ycbcr_out(decoder_, picture_) != 0) {
+            damaged_ = true;
+            return EPacket::kDamaged;
+        }
         skipInter = false;
         hasPicture_ = true;
         return EPacket::kPicture;

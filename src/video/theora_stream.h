@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -21,7 +22,8 @@ class CTheoraStream {
 public:
     enum class EPacket {
         kPicture,    // a new picture was decoded: picture() holds it
-        kSameFrame,  // a frame that keeps the previous picture (duplicate, skipped, damaged)
+        kSameFrame,  // a frame that keeps the previous picture (duplicate or skipped)
+        kDamaged,    // a frame packet the decoder rejected: the previous picture stays
         kHeader,     // a header packet (after a rewind): not a frame
         kEnd,        // the end of the file (with loop: a file that holds no frame at all)
     };
@@ -51,6 +53,10 @@ public:
     // Valid after a kPicture until the next call of next().
     const th_ycbcr_buffer& picture() const { return picture_; }
     bool hasPicture() const { return hasPicture_; }
+    // Whether damage was met after the headers: bytes that are no valid page (a checksum
+    // that does not match), a hole in the packet sequence, or a frame the decoder rejected.
+    // Safe to ask from another thread.
+    bool damaged() const { return damaged_; }
     // Horizontal and vertical chroma subsampling shifts of the pixel format (0 or 1).
     int chromaShiftX() const { return info_.pixel_fmt == TH_PF_444 ? 0 : 1; }
     int chromaShiftY() const { return info_.pixel_fmt == TH_PF_420 ? 1 : 0; }
@@ -76,6 +82,7 @@ private:
     bool hasPicture_ = false;
     // Frames met since the file was last rewound (or opened).
     std::int64_t framesThisPass_ = 0;
+    std::atomic<bool> damaged_{false};
 };
 
 }  // namespace velmira

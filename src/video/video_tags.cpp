@@ -31,12 +31,17 @@ std::shared_ptr<CFile> openMovie(const std::string& name, CFileFactory& files) {
 
 // An MJA decoder when the file is one, else a Theora decoder; empty for neither.
 std::shared_ptr<IVideoLayer> openDecoder(const std::shared_ptr<ISurface>& surface,
-                                         const std::shared_ptr<CFile>& file, bool loop) {
+                                         const std::shared_ptr<CFile>& file, bool loop,
+                                         const CScriptBlock& tag, ITagLog& log) {
     auto mja = std::make_shared<CMja>();
     if (!mja->open(surface, file, loop)) return mja;
     auto theora = std::make_shared<CTheora>();
-    if (!theora->open(surface, file, loop)) return theora;
-    return nullptr;
+    if (theora->open(surface, file, loop)) return nullptr;
+    // A damaged frame is told once, with the tag that started the movie.
+    theora->setDamageHandler([&log, tag] {
+        log.logTag(1, tag, fixedTextInProcessCharset(video_messages::kDamagedFrames));
+    });
+    return theora;
 }
 
 }  // namespace
@@ -57,7 +62,7 @@ bool playVideoLayer(const CScriptBlock& tag, const CVideoTagContext& context) {
     const std::shared_ptr<ISurface> surface = context.renderer.createSurface();
     if (!surface) return false;
     const bool loop = tag.hasAttribute("loop") && tag.attribute("loop") != "0";
-    const std::shared_ptr<IVideoLayer> video = openDecoder(surface, file, loop);
+    const std::shared_ptr<IVideoLayer> video = openDecoder(surface, file, loop, tag, context.log);
     if (!video) {
         logError(context, tag, video_messages::kUnsupported);
         return false;

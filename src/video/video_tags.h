@@ -16,6 +16,7 @@ class ITagLog;
 namespace video_messages {
 inline constexpr char kFileNotFound[] = "指定されたファイルは見つかりません。";
 inline constexpr char kUnsupported[] = "指定されたファイルは非対応形式です。";
+inline constexpr char kDamagedFrames[] = "動画に壊れたフレームがあります。";
 inline constexpr char kNoFullWindow[] =
     "full-window movies are not available yet; the tag is passed over";
 }  // namespace video_messages

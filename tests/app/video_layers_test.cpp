@@ -268,9 +268,11 @@ TEST(VideoLayers, DamagedFramesPlayOnAndTheGameContinues) {
     game.write("main.iet", kBackground +
                                "[video id=\"v\" file=\"clip\"][flip][wait video=\"v\"]"
                                "[var name=\"after\" data=\"1\"][stop]\n");
-    const test::RunResult r = test::runGame(game, {"--frames", "30"});
+    const test::RunResult r = test::runGame(game, {"--frames", "30", "--log", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(valueOf(r.out, "after"), "1");
+    EXPECT_THAT(r.err,
+                HasSubstr("[video file=\"clip\" id=\"v\"] 動画に壊れたフレームがあります。"));
 }
 
 }  // namespace

@@ -286,10 +286,13 @@ TEST_F(TheoraTest, DamagedMoviesAreRefusedOrPlayOn) {
     std::string scrambled = good;
     for (std::size_t i = test::encodeTheora(headersOnly).size() + 40; i < good.size(); i += 7)
         scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    int reports = 0;
+    theora.setDamageHandler([&reports] { ++reports; });
     start(memoryFile(scrambled));
     for (int n = 1; n < 10; ++n)
         showFrame(n);
     EXPECT_FALSE(theora.isPlaying());
+    EXPECT_EQ(reports, 1);
 }
 
 }  // namespace
