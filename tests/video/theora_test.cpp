@@ -202,6 +202,40 @@ TEST_F(TheoraTest, SkippedTimeShowsTheDueFrame) {
     EXPECT_NEAR(static_cast<int>(rgbAt(*surface, 3, 3) & 0xFF), expected, 3);
 }
 
+TEST_F(TheoraTest, DelayMarginPassesOverInterFramesToTheNextKeyFrame) {
+    // Key frames at 0 and 8. Falling 200 ms behind (frame 6 due after frame 0) with a margin
+    // of 100 ms passes over frames 1-6 (all inter frames): the picture of frame 0 stays until
+    // key frame 8. Without a margin every frame is decoded and frame 6 shows.
+    TheoraClip clip;
+    clip.frames = 12;
+    clip.keyframeInterval = 8;
+    // Only an 8 x 8 patch of a larger picture changes, so the encoder codes inter frames
+    // between the key frames (a small picture that changes much is coded as key frames).
+    clip.width = 128;
+    clip.height = 96;
+    clip.pixel = [](int frame, int x, int y) {
+        if (x < 8 && y < 8) return Yuv{static_cast<std::uint8_t>(30 + 15 * frame), 128, 128};
+        return Yuv{126, 128, 128};
+    };
+    const std::string movie = test::encodeTheora(clip);
+    const auto grey = [](int frame) { return ((30 + 15 * frame - 16) * 76309 + 32768) >> 16; };
+    for (const bool margin : {false, true}) {
+        SCOPED_TRACE(margin ? "margin 100" : "no margin");
+        CTheora video;
+        auto picture = std::make_shared<CSurface>();
+        if (margin) video.setDelayMargin(100);
+        clock.set(1);
+        ASSERT_FALSE(video.open(picture, memoryFile(movie), false));
+        video.update();
+        clock.set(1 + 6000 / 30 + 1);
+        video.update();
+        EXPECT_NEAR(static_cast<int>(rgbAt(*picture, 3, 3) & 0xFF), grey(margin ? 0 : 6), 3);
+        clock.set(1 + 8000 / 30 + 1);
+        video.update();
+        EXPECT_NEAR(static_cast<int>(rgbAt(*picture, 3, 3) & 0xFF), grey(8), 3);
+    }
+}
+
 TEST_F(TheoraTest, LoopingStartsAgainAndNeverFinishes) {
     TheoraClip clip;
     clip.frames = 2;
