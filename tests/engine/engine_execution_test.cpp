@@ -220,11 +220,19 @@ TEST_F(EngineTest, TheRightClickMenuRunsAsASubroutineAndReturnsToTheWait) {
 }
 
 TEST_F(EngineTest, StandInTagsLogOnceAndDoNothing) {
-    boot("[video file=\"a\"][video file=\"b\"][slider id=\"1\"][statusbar][trophy][stop]");
+    boot("[slider id=\"1\"][slider id=\"2\"][statusbar][trophy][stop]");
     frame();
-    EXPECT_EQ(logged("The [video] tag is not available yet"), 1);
     EXPECT_EQ(logged("The [slider] tag is not available yet"), 1);
     EXPECT_EQ(logged("statusbar] tag is not"), 0);
+    EXPECT_EQ(engine().state(), kStopped);
+}
+
+// Video layers play; a full-window movie (no `id`) is passed over with a line each time.
+TEST_F(EngineTest, FullWindowMoviesArePassedOverWithALogLine) {
+    boot("[video file=\"a\"][video file=\"b\"][var name=\"after\" data=\"1\"][stop]");
+    frame();
+    EXPECT_EQ(logged("full-window movies are not available yet"), 2);
+    EXPECT_EQ(var("after"), "1");
     EXPECT_EQ(engine().state(), kStopped);
 }
 
