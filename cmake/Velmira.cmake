@@ -54,5 +54,6 @@ endfunction()
 # where the subsystem libraries are made.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
   set_source_files_properties(${PROJECT_SOURCE_DIR}/src/render/blend_avx2.cpp
+                              ${PROJECT_SOURCE_DIR}/src/video/yuv_convert_avx2.cpp
                               PROPERTIES COMPILE_OPTIONS -mavx2)
 endif()

@@ -21,6 +21,7 @@
 #include "platform/text_codec.h"
 #include "sound/audio_system.h"
 #include "value/dynamic_variables.h"
+#include "video/video_clock.h"
 
 namespace velmira {
 
@@ -29,8 +30,16 @@ namespace {
 // Installs a virtual clock for the life of the run.
 class CClockScope {
 public:
-    CClockScope() { setClock(&clock_); }
-    ~CClockScope() { setClock(nullptr); }
+    // Video layers wait for the exact frame of each tick, so a frame number always shows the
+    // same picture.
+    CClockScope() {
+        setClock(&clock_);
+        setExactVideoFrames(true);
+    }
+    ~CClockScope() {
+        setExactVideoFrames(false);
+        setClock(nullptr);
+    }
 
 private:
     CVirtualClock clock_;

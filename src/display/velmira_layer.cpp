@@ -6,6 +6,7 @@
 
 #include "common/int32.h"
 #include "display/animation_layer.h"
+#include "display/video_layer.h"
 #include "render/surface_manager.h"
 #include "script/script_block.h"
 
@@ -91,6 +92,9 @@ std::shared_ptr<IDisplayObject> CVelmiraLayer::clone(bool copyProperties) const 
         // A group's clone is made by makeGroup, so it is of this class.
         copy = std::dynamic_pointer_cast<CVelmiraLayer>(CLayerSet::clone(copyProperties));
     }
+    // The video belongs to the layer in both states of the tree: the copy shows the same
+    // picture and drives the same decoder.
+    if (copy) copy->attachedVideo_ = attachedVideo_;
     if (copy && copyProperties) {
         copy->groupAlpha_ = groupAlpha_;
         copy->singlePage_ = singlePage_;
@@ -101,6 +105,32 @@ std::shared_ptr<IDisplayObject> CVelmiraLayer::clone(bool copyProperties) const 
 std::shared_ptr<ILayer> CVelmiraLayer::backPage() {
     if (singlePage_) return frontPage();
     return CLayerSet::backPage();
+}
+
+// ---- attached video ----
+
+void CVelmiraLayer::draw(const CMatrix2D& parentMatrix, float parentAlpha) {
+    if (attachedVideo_) {
+        attachedVideo_->update();
+        frontPage()->markChanged(kChangeContent);
+    }
+    CLayerSet::draw(parentMatrix, parentAlpha);
+}
+
+void CVelmiraLayer::drawBack(const CMatrix2D& parentMatrix, float parentAlpha) {
+    if (attachedVideo_) {
+        attachedVideo_->update();
+        if (pages_[backPage_]) pages_[backPage_]->markChanged(kChangeContent);
+    }
+    CLayerSet::drawBack(parentMatrix, parentAlpha);
+}
+
+bool CVelmiraLayer::anyChildChanged(bool back) const {
+    return attachedVideo_ != nullptr || CLayerSet::anyChildChanged(back);
+}
+
+bool CVelmiraLayer::attachedVideoStatus() const {
+    return attachedVideo_ && attachedVideo_->isPlaying();
 }
 
 // ---- subtree listing ----

@@ -12,6 +12,7 @@
 namespace velmira {
 
 class CSurfaceManager;
+class IVideoLayer;
 
 class CScriptBlock;
 
@@ -46,6 +47,19 @@ public:
     std::shared_ptr<IDisplayObject> clone(bool copyProperties) const override;
     // With singlePage, the front page itself.
     std::shared_ptr<ILayer> backPage() override;
+    // With an attached video, the video produces its next frame first (and the page is
+    // marked as changed in content), then the page is drawn.
+    void draw(const CMatrix2D& parentMatrix, float parentAlpha) override;
+    void drawBack(const CMatrix2D& parentMatrix, float parentAlpha) override;
+    // Always true while a video is attached: its picture changes without any tag.
+    bool anyChildChanged(bool back) const override;
+
+    // The decoder that feeds this leaf's picture (a video layer); empty otherwise. Clones
+    // share it.
+    virtual std::shared_ptr<IVideoLayer> attachedVideo() const { return attachedVideo_; }
+    void setAttachedVideo(std::shared_ptr<IVideoLayer> video) { attachedVideo_ = std::move(video); }
+    // Whether the attached video still plays; false without one.
+    virtual bool attachedVideoStatus() const;
 
     // Every node below the one path names, keyed by prefix + path relative to this node:
     // with a non-empty path that node (when it exists) and everything under it; with an
@@ -92,6 +106,7 @@ private:
     float groupAlpha_ = 1.0f;
     bool singlePage_ = false;
     std::set<std::int32_t> tweens_;
+    std::shared_ptr<IVideoLayer> attachedVideo_;
     bool savedDraggable_[2] = {false, false};
 };
 

@@ -13,6 +13,7 @@ public:
     CEventRecords& eventRecords() override { return engine_.events_; }
     std::string currentFile() override { return engine_.caret_.file; }
     void attachSoundFinish(const std::string& channel, const CScriptBlock* record) override;
+    void attachVideoFinish(const std::string& id, const CScriptBlock* record) override;
     std::shared_ptr<ILayer> layerAt(const std::string& path) override;
     bool isImageLayer(const ILayer& layer) override;
     CLayerHandler layerEventHandler(int kind, bool penetration, CScriptBlock record) override;

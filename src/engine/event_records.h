@@ -41,7 +41,7 @@ struct CEventRecords {
     // during auto-repeat (`keyrepeat` not 0). Maps keep key-code order, the order they run.
     std::map<std::int32_t, CScriptBlock> pushDecide;
     std::map<std::int32_t, CScriptBlock> pushRepeat;
-    // `videofinish`: by video name (no video plays yet; the records wait for it).
+    // `videofinish`: by video layer name; the record also runs as the layer's finish handler.
     std::map<std::string, CScriptBlock> videoFinish;
 
     const CScriptBlock& record(EngineEvent event) const {

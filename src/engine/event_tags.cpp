@@ -118,6 +118,7 @@ void setonTag(const CScriptBlock& tag, bool skipFilter, IEventTagHost& host) {
         auto& map = isSwitchOn(tag, "keyrepeat") ? records.pushRepeat : records.pushDecide;
         map[atoi32(tag.attribute("key"))] = std::move(record);
     } else if (event == "videofinish") {
+        host.attachVideoFinish(tag.attribute("id"), &record);
         records.videoFinish[tag.attribute("id")] = std::move(record);
     } else if (event == "soundfinish") {
         host.attachSoundFinish(tag.attribute("id"), &record);
@@ -142,6 +143,7 @@ void delonTag(const CScriptBlock& tag, bool skipFilter, IEventTagHost& host) {
         records.pushDecide.erase(key);
         records.pushRepeat.erase(key);
     } else if (event == "videofinish") {
+        host.attachVideoFinish(tag.attribute("id"), nullptr);
         records.videoFinish.erase(tag.attribute("id"));
     } else if (event == "soundfinish") {
         host.attachSoundFinish(tag.attribute("id"), nullptr);

@@ -23,6 +23,9 @@ public:
     // when that sound has played out once; null takes an attached record off. A channel with
     // no sound takes nothing.
     virtual void attachSoundFinish(const std::string& channel, const CScriptBlock* record) = 0;
+    // Installs `record` as the finish handler of the video on the layer `id` (run when a
+    // movie that does not loop has ended); null takes it off. No video layer takes nothing.
+    virtual void attachVideoFinish(const std::string& id, const CScriptBlock* record) = 0;
     // The layer node at `path` in the edit state of the tree, or null.
     virtual std::shared_ptr<ILayer> layerAt(const std::string& path) = 0;
     // Whether `layer` is an image layer (not a group).

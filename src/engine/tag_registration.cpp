@@ -137,6 +137,7 @@ void CVelmira::buildTagTable() {
         {"flip", plain(&CVelmira::tagFlip)},
         {"trans", plain(&CVelmira::tagTrans)},
         {"anime", replayable(&CVelmira::tagAnime)},
+        {"video", replayable(&CVelmira::tagVideo)},
         {"takess", plain(&CVelmira::tagTakess)},
         {"savess", plain(&CVelmira::tagSavess)},
         {"save", make([this](const CScriptBlock& tag, bool) { saveTag(tag, *saveData_); })},
@@ -145,8 +146,6 @@ void CVelmira::buildTagTable() {
         {"autosave", make([this](const CScriptBlock& tag, bool) { autosaveTag(tag, *saveData_); })},
     };
     addSoundTags(handlers);
-    handlers["video"] =
-        make([this](const CScriptBlock& tag, bool skip) { videoTag(tag, skip, *videoHost_); });
     // The event tags: one handler for every `seton…` name and one for every `delon…` name.
     const auto seton =
         make([this](const CScriptBlock& tag, bool skip) { setonTag(tag, skip, *eventHost_); });

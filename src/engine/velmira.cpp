@@ -403,13 +403,13 @@ bool CVelmira::waitingStep() {
             return true;
         }
     }
-    // 8. Wait conditions. No video exists yet, so that wait is over. A tween waited for
-    // (sync, a transition that clicks do not cut) has ended or been finished.
+    // 8. Wait conditions. A video wait ends when the layer is gone or its movie over. A tween
+    // waited for (sync, a transition that clicks do not cut) has ended or been finished.
     if (caret_.state == kWaiting || (clickWait && caret_.anyWaitFlag())) {
         const bool met = (caret_.waitText && messageLayers_->isTextComplete()) ||
                          (caret_.waitText2 && messageLayers_->isClearComplete()) ||
                          (caret_.waitSe && !soundHost_->se().isAlive(caret_.seChannel)) ||
-                         caret_.waitVideo ||
+                         (caret_.waitVideo && !videoLayerPlaying(caret_.videoName)) ||
                          (caret_.waitTween != 0 && !tweens_.isRunning(caret_.waitTween));
         if (met) {
             setState(kRunning);

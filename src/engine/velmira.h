@@ -271,6 +271,9 @@ private:
     void tagTrans(const CScriptBlock& tag);
     // Animation layers (animation_tags.cpp).
     void tagAnime(const CScriptBlock& tag, bool skipFilter);
+    void tagVideo(const CScriptBlock& tag, bool skipFilter);
+    // Whether the layer at `path` exists and its attached video still plays.
+    bool videoLayerPlaying(const std::string& path) const;
     // Screenshots (screen_capture_tags.cpp).
     void tagTakess(const CScriptBlock& tag);
     void tagSavess(const CScriptBlock& tag);

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "engine/velmira.h"
+#include "video/full_window_video_tag.h"
 #include "video/video.h"
-#include "video/video_tags.h"
 
 namespace velmira {
 
 // The engine's full-window movie: the player, the skip mode of the wait in the video state,
 // and the video tag's view of the engine.
-class CVelmira::CVideoHost : public IVideoTagHost {
+class CVelmira::CVideoHost : public IFullWindowVideoHost {
 public:
     // The movie's sound plays on the mixer of `audio` (none: silent).
     CVideoHost(CVelmira& engine, CAudioSystem* audio);

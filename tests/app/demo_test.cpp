@@ -131,6 +131,18 @@ TEST(DemoGame, PlaysToTheEndWithClicksAndKeys) {
     constexpr std::uint32_t kTwinkle = 0xFEF4C7;
     EXPECT_FALSE(nearColour(shot(61, 752, 72), kTwinkle));
     EXPECT_TRUE(nearColour(shot(79, 752, 72), kTwinkle));
+    // The screen on the wall plays its movie: yellow 1.2 s in (movie frame 17), green after
+    // its first loop (2.5 s, frame 37 = frame 7).
+    const auto nearRgb = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d =
+                static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            if (d < -16 || d > 16) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(nearRgb(shot(72, 50, 100), 0xFFFF00)) << std::hex << shot(72, 50, 100);
+    EXPECT_TRUE(nearRgb(shot(150, 50, 100), 0x00FF00)) << std::hex << shot(150, 50, 100);
 }
 
 // The choice page saves the game and loads it again: the loaded game goes on right after

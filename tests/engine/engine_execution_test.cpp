@@ -228,5 +228,14 @@ TEST_F(EngineTest, StandInTagsLogOnceAndDoNothing) {
     EXPECT_EQ(engine().state(), kStopped);
 }
 
+// A full-window movie (no `id`) that does not play is logged each time and passed over.
+TEST_F(EngineTest, FullWindowMoviesThatDoNotPlayArePassedOverWithALogLine) {
+    boot("[video file=\"a\"][video file=\"b\"][var name=\"after\" data=\"1\"][stop]");
+    frame();
+    EXPECT_EQ(logged("再生に失敗しました。"), 2);
+    EXPECT_EQ(var("after"), "1");
+    EXPECT_EQ(engine().state(), kStopped);
+}
+
 }  // namespace
 }  // namespace velmira::test
