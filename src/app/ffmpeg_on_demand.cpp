@@ -89,6 +89,16 @@ F* symbol(Library which, const char* name) {
         return function ARGUMENTS;                                                                \
     }
 
+// The stub of a function that frees what its pointer argument ARGUMENT points to (or, with
+// DEREFERENCE `*`, what the pointer it points to points to): with nothing to free it returns
+// without loading the library, so tearing down a player that never played loads nothing.
+#define VELMIRA_FFMPEG_FREE(LIB, NAME, PARAMETER, ARGUMENT, DEREFERENCE)                          \
+    extern "C" void NAME(PARAMETER) {                                                             \
+        if (ARGUMENT == nullptr || DEREFERENCE ARGUMENT == nullptr) return;                       \
+        static auto* const function = symbol<std::remove_pointer_t<decltype(&NAME)>>(LIB, #NAME); \
+        if (function != nullptr) function(ARGUMENT);                                              \
+    }
+
 // libavutil
 VELMIRA_FFMPEG_FORWARD(kAvUtil, void, av_log_set_level, void(), (int level), (level))
 VELMIRA_FFMPEG_FORWARD(kAvUtil, int, av_channel_layout_check, 0,
@@ -99,17 +109,17 @@ VELMIRA_FFMPEG_FORWARD(kAvUtil, void, av_channel_layout_default, void(),
                        (AVChannelLayout * ch_layout, int nb_channels), (ch_layout, nb_channels))
 VELMIRA_FFMPEG_FORWARD(kAvUtil, void, av_channel_layout_uninit, void(),
                        (AVChannelLayout * channel_layout), (channel_layout))
-VELMIRA_FFMPEG_FORWARD(kAvUtil, void, av_dict_free, void(), (AVDictionary * *m), (m))
+VELMIRA_FFMPEG_FREE(kAvUtil, av_dict_free, AVDictionary** m, m, *)
 VELMIRA_FFMPEG_FORWARD(kAvUtil, int, av_dict_set, AVERROR(ENOSYS),
                        (AVDictionary * *pm, const char* key, const char* value, int flags),
                        (pm, key, value, flags))
 VELMIRA_FFMPEG_FORWARD(kAvUtil, AVFrame*, av_frame_alloc, nullptr, (void), ())
-VELMIRA_FFMPEG_FORWARD(kAvUtil, void, av_frame_free, void(), (AVFrame * *frame), (frame))
+VELMIRA_FFMPEG_FREE(kAvUtil, av_frame_free, AVFrame** frame, frame, *)
 VELMIRA_FFMPEG_FORWARD(kAvUtil, void, av_frame_move_ref, void(), (AVFrame * dst, AVFrame* src),
                        (dst, src))
 VELMIRA_FFMPEG_FORWARD(kAvUtil, int, av_frame_ref, AVERROR(ENOSYS),
                        (AVFrame * dst, const AVFrame* src), (dst, src))
-VELMIRA_FFMPEG_FORWARD(kAvUtil, void, av_frame_unref, void(), (AVFrame * frame), (frame))
+VELMIRA_FFMPEG_FREE(kAvUtil, av_frame_unref, AVFrame* frame, frame, )
 VELMIRA_FFMPEG_FORWARD(kAvUtil, const AVPixFmtDescriptor*, av_pix_fmt_desc_get, nullptr,
                        (enum AVPixelFormat pix_fmt), (pix_fmt))
 VELMIRA_FFMPEG_FORWARD(kAvUtil, int64_t, av_rescale_q, 0, (int64_t a, AVRational bq, AVRational cq),
@@ -130,14 +140,13 @@ extern "C" int av_strerror(int errnum, char* errbuf, size_t errbuf_size) {
 
 // libavcodec
 VELMIRA_FFMPEG_FORWARD(kAvCodec, AVPacket*, av_packet_alloc, nullptr, (void), ())
-VELMIRA_FFMPEG_FORWARD(kAvCodec, void, av_packet_free, void(), (AVPacket * *pkt), (pkt))
-VELMIRA_FFMPEG_FORWARD(kAvCodec, void, av_packet_unref, void(), (AVPacket * pkt), (pkt))
+VELMIRA_FFMPEG_FREE(kAvCodec, av_packet_free, AVPacket** pkt, pkt, *)
+VELMIRA_FFMPEG_FREE(kAvCodec, av_packet_unref, AVPacket* pkt, pkt, )
 VELMIRA_FFMPEG_FORWARD(kAvCodec, AVCodecContext*, avcodec_alloc_context3, nullptr,
                        (const AVCodec* codec), (codec))
 VELMIRA_FFMPEG_FORWARD(kAvCodec, const AVCodec*, avcodec_find_decoder, nullptr, (enum AVCodecID id),
                        (id))
-VELMIRA_FFMPEG_FORWARD(kAvCodec, void, avcodec_free_context, void(), (AVCodecContext * *avctx),
-                       (avctx))
+VELMIRA_FFMPEG_FREE(kAvCodec, avcodec_free_context, AVCodecContext** avctx, avctx, *)
 VELMIRA_FFMPEG_FORWARD(kAvCodec, int, avcodec_open2, AVERROR(ENOSYS),
                        (AVCodecContext * avctx, const AVCodec* codec, AVDictionary** options),
                        (avctx, codec, options))
@@ -161,7 +170,7 @@ VELMIRA_FFMPEG_FORWARD(kAvFormat, AVRational, av_guess_frame_rate, (AVRational{0
 VELMIRA_FFMPEG_FORWARD(kAvFormat, int, av_read_frame, AVERROR_EOF,
                        (AVFormatContext * s, AVPacket* pkt), (s, pkt))
 VELMIRA_FFMPEG_FORWARD(kAvFormat, AVFormatContext*, avformat_alloc_context, nullptr, (void), ())
-VELMIRA_FFMPEG_FORWARD(kAvFormat, void, avformat_close_input, void(), (AVFormatContext * *s), (s))
+VELMIRA_FFMPEG_FREE(kAvFormat, avformat_close_input, AVFormatContext** s, s, *)
 VELMIRA_FFMPEG_FORWARD(kAvFormat, int, avformat_find_stream_info, AVERROR(ENOSYS),
                        (AVFormatContext * ic, AVDictionary** options), (ic, options))
 VELMIRA_FFMPEG_FORWARD(kAvFormat, int, avformat_open_input, AVERROR(ENOSYS),
@@ -176,8 +185,7 @@ VELMIRA_FFMPEG_FORWARD(kSwScale, SwsContext*, sws_getCachedContext, nullptr,
                         SwsFilter* srcFilter, SwsFilter* dstFilter, const double* param),
                        (context, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter,
                         dstFilter, param))
-VELMIRA_FFMPEG_FORWARD(kSwScale, void, sws_freeContext, void(), (SwsContext * swsContext),
-                       (swsContext))
+VELMIRA_FFMPEG_FREE(kSwScale, sws_freeContext, SwsContext* swsContext, swsContext, )
 VELMIRA_FFMPEG_FORWARD(kSwScale, int, sws_scale, AVERROR(ENOSYS),
                        (SwsContext * c, const uint8_t* const srcSlice[], const int srcStride[],
                         int srcSliceY, int srcSliceH, uint8_t* const dst[], const int dstStride[]),
@@ -195,7 +203,7 @@ VELMIRA_FFMPEG_FORWARD(kSwResample, int, swr_convert, AVERROR(ENOSYS),
                        (SwrContext * s, uint8_t** out, int out_count, const uint8_t** in,
                         int in_count),
                        (s, out, out_count, in, in_count))
-VELMIRA_FFMPEG_FORWARD(kSwResample, void, swr_free, void(), (SwrContext * *s), (s))
+VELMIRA_FFMPEG_FREE(kSwResample, swr_free, SwrContext** s, s, *)
 VELMIRA_FFMPEG_FORWARD(kSwResample, int, swr_get_out_samples, AVERROR(ENOSYS),
                        (SwrContext * s, int in_samples), (s, in_samples))
 VELMIRA_FFMPEG_FORWARD(kSwResample, int, swr_init, AVERROR(ENOSYS), (SwrContext * s), (s))

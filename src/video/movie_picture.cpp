@@ -23,7 +23,9 @@ void fillPixels(std::uint8_t* row, int count, std::uint32_t value) {
 
 }  // namespace
 
-CMoviePicture::CMoviePicture() : frame_(av_frame_alloc()) {}
+// The frame is made with the first picture: a game that plays no movie never calls FFmpeg
+// (which the executable loads at its first call).
+CMoviePicture::CMoviePicture() = default;
 
 CMoviePicture::~CMoviePicture() {
     av_frame_free(&frame_);
@@ -31,6 +33,12 @@ CMoviePicture::~CMoviePicture() {
 }
 
 void CMoviePicture::setFrame(const AVFrame* frame) {
+    if (frame_ == nullptr && frame == nullptr) {
+        showing_ = false;
+        stale_ = true;
+        return;
+    }
+    if (frame_ == nullptr) frame_ = av_frame_alloc();
     if (frame_ == nullptr) return;
     av_frame_unref(frame_);
     showing_ = frame != nullptr && av_frame_ref(frame_, frame) >= 0;

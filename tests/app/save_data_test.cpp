@@ -15,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -208,6 +209,13 @@ TEST(SavedGames, AutosavesFollowTheirMode) {
 // A scenario saving in a loop is killed at random moments; after every kill the save folder
 // holds a save that loads whole (the old one or the new one), and no temporary file of the
 // killed writer is left once the engine has started again.
+// When the save at `path` was last replaced; the minimum when there is none.
+std::filesystem::file_time_type savedAt(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+    return error ? std::filesystem::file_time_type::min() : time;
+}
+
 TEST(SavedGames, KilledWhileSavingLeavesAWholeSave) {
     TempDir game;
     std::string loop = kScene;
@@ -226,6 +234,7 @@ TEST(SavedGames, KilledWhileSavingLeavesAWholeSave) {
     int saves = 0;
     for (int kill = 0; kill < 4; ++kill) {
         game.write("system.ini", kSystemIni);
+        const std::filesystem::file_time_type before = savedAt(game.path() + "/slot.dat");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -238,8 +247,13 @@ TEST(SavedGames, KilledWhileSavingLeavesAWholeSave) {
                     game.path().c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Somewhere in the loop of saves.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 800));
+        // Somewhere in the loop of saves: once the first save is there (a loaded machine may
+        // take seconds to start the engine), at a random moment of the next few saves.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (savedAt(game.path() + "/slot.dat") == before &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
