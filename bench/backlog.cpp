@@ -163,15 +163,8 @@ BENCHMARK(BM_UpdateInPlace)->Unit(benchmark::kMicrosecond)->Apply(withMinimum);
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMicrosecond)->Apply(withMinimum);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmira::bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
-    std::printf("%-16s vs %-16s %s\n", "BM_ReplayPage", "BM_LayOutText",
-                reporter.ratio("BM_ReplayPage", "BM_LayOutText").c_str());
-    std::printf("%-16s vs %-16s %s\n", "BM_ScrollOnePage", "BM_UpdateInPlace",
-                reporter.ratio("BM_ScrollOnePage", "BM_UpdateInPlace").c_str());
-    benchmark::Shutdown();
-    return 0;
+    return velmira::bench::runWithRatios(argc, argv, [](velmira::bench::CRatioReporter& reporter) {
+        velmira::bench::printRatios(reporter, {{"BM_ReplayPage", "BM_LayOutText"},
+                                               {"BM_ScrollOnePage", "BM_UpdateInPlace"}});
+    });
 }

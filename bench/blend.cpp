@@ -262,11 +262,6 @@ void printRatios(const velmira::bench::CRatioReporter& reporter) {
 
 int main(int argc, char** argv) {
     registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmira::bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return velmira::bench::runWithRatios(
+        argc, argv, [](velmira::bench::CRatioReporter& reporter) { printRatios(reporter); });
 }

@@ -23,11 +23,11 @@
 
 #include "fs/file_factory.h"
 #include "fs/memory.h"
+#include "fs/memory_file.h"
 #include "render/graphics_renderer.h"
 #include "render/image_fixtures.h"
 #include "render/image_loaders.h"
 #include "render/jpeg_image.h"
-#include "fs/memory_file.h"
 #include "render/mja_file.h"
 #include "render/png_image.h"
 #include "render/psd_image.h"

@@ -114,15 +114,8 @@ BENCHMARK(BM_NothingTag)->Unit(benchmark::kNanosecond)->Apply(withMinimum);
 BENCHMARK(BM_CallluaEmpty)->Unit(benchmark::kNanosecond)->Apply(withMinimum);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmira::bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
-    std::printf("%-22s vs %-20s %s\n", "BM_TagThroughLuaFilter", "BM_TagWithoutFilter",
-                reporter.ratio("BM_TagThroughLuaFilter", "BM_TagWithoutFilter").c_str());
-    std::printf("%-22s vs %-20s %s\n", "BM_CallluaEmpty", "BM_NothingTag",
-                reporter.ratio("BM_CallluaEmpty", "BM_NothingTag").c_str());
-    benchmark::Shutdown();
-    return 0;
+    return velmira::bench::runWithRatios(argc, argv, [](velmira::bench::CRatioReporter& reporter) {
+        velmira::bench::printRatios(reporter, {{"BM_TagThroughLuaFilter", "BM_TagWithoutFilter"},
+                                               {"BM_CallluaEmpty", "BM_NothingTag"}});
+    });
 }

@@ -105,11 +105,6 @@ void printTable(const bench::CRatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmira::bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printTable(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return velmira::bench::runWithRatios(
+        argc, argv, [](velmira::bench::CRatioReporter& reporter) { printTable(reporter); });
 }

@@ -77,15 +77,8 @@ BENCHMARK(BM_Persist)->Unit(benchmark::kMicrosecond)->Apply(withMinimum);
 BENCHMARK(BM_Unpersist)->Unit(benchmark::kMicrosecond)->Apply(withMinimum);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmira::bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
-    std::printf("%-12s vs %-12s %s\n", "BM_Persist", "BM_Copy",
-                reporter.ratio("BM_Persist", "BM_Copy").c_str());
-    std::printf("%-12s vs %-12s %s\n", "BM_Unpersist", "BM_Copy",
-                reporter.ratio("BM_Unpersist", "BM_Copy").c_str());
-    benchmark::Shutdown();
-    return 0;
+    return velmira::bench::runWithRatios(argc, argv, [](velmira::bench::CRatioReporter& reporter) {
+        velmira::bench::printRatios(reporter,
+                                    {{"BM_Persist", "BM_Copy"}, {"BM_Unpersist", "BM_Copy"}});
+    });
 }

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmira::bench {
@@ -65,5 +67,30 @@ private:
     };
     std::map<std::string, CTimes> times_;
 };
+
+// Prints "name vs baseline  median (minimum)" for each pair, under the usual heading.
+inline void printRatios(const CRatioReporter& reporter,
+                        std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    int width = 0;
+    for (const auto& [name, baseline] : pairs)
+        width = std::max(width, static_cast<int>(std::string(name).size()));
+    std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
+    for (const auto& [name, baseline] : pairs)
+        std::printf("%-*s vs %-*s %s\n", width, name, width, baseline,
+                    reporter.ratio(name, baseline).c_str());
+}
+
+// The whole main() of a benchmark program: runs the benchmarks the command line selects with a
+// ratio reporter, then `report(reporter)` prints the program's ratios.
+template <typename Report>
+int runWithRatios(int argc, char** argv, Report report) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace velmira::bench

@@ -138,17 +138,13 @@ BENCHMARK(BM_Load)
     ->Apply(velmira::bench::withMinimum);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmira::bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time ratios against BM_Body, median (minimum) of the repetitions\n");
-    for (const char* level : {"1", "6", "9"}) {
-        std::printf("  Save/%s  %s   Load/%s  %s   Deflate/%s  %s\n", level,
-                    reporter.ratio(std::string("BM_Save/") + level, "BM_Body").c_str(), level,
-                    reporter.ratio(std::string("BM_Load/") + level, "BM_Body").c_str(), level,
-                    reporter.ratio(std::string("BM_Deflate/") + level, "BM_Body").c_str());
-    }
-    benchmark::Shutdown();
-    return 0;
+    return velmira::bench::runWithRatios(argc, argv, [](velmira::bench::CRatioReporter& reporter) {
+        std::printf("\nCPU time ratios against BM_Body, median (minimum) of the repetitions\n");
+        for (const char* level : {"1", "6", "9"}) {
+            std::printf("  Save/%s  %s   Load/%s  %s   Deflate/%s  %s\n", level,
+                        reporter.ratio(std::string("BM_Save/") + level, "BM_Body").c_str(), level,
+                        reporter.ratio(std::string("BM_Load/") + level, "BM_Body").c_str(), level,
+                        reporter.ratio(std::string("BM_Deflate/") + level, "BM_Body").c_str());
+        }
+    });
 }

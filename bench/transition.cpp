@@ -305,11 +305,6 @@ BENCHMARK(BM_StageFrame)->Unit(benchmark::kMillisecond)->Apply(withMinimum);
 BENCHMARK(BM_RuleWipeFrame)->Unit(benchmark::kMillisecond)->Apply(withMinimum);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmira::bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return velmira::bench::runWithRatios(
+        argc, argv, [](velmira::bench::CRatioReporter& reporter) { printRatios(reporter); });
 }

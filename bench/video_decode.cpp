@@ -130,16 +130,13 @@ BENCHMARK(BM_ConvertAvx2)
     ->Apply(velmira::bench::withMinimum);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    velmira::bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
-    std::printf("%-28s %s\n", "AVX2 conversion vs scalar",
-                reporter.ratio("BM_ConvertAvx2/repeats:5", "BM_ConvertScalar/repeats:5").c_str());
-    std::printf(
-        "A 720p frame at 30 fps may take 33.3 ms of one core: see the decode and "
-        "convert time above.\n");
-    benchmark::Shutdown();
-    return 0;
+    return velmira::bench::runWithRatios(argc, argv, [](velmira::bench::CRatioReporter& reporter) {
+        std::printf("\nCPU time ratios, median (minimum) of the repetitions\n");
+        std::printf(
+            "%-28s %s\n", "AVX2 conversion vs scalar",
+            reporter.ratio("BM_ConvertAvx2/repeats:5", "BM_ConvertScalar/repeats:5").c_str());
+        std::printf(
+            "A 720p frame at 30 fps may take 33.3 ms of one core: see the decode and "
+            "convert time above.\n");
+    });
 }
