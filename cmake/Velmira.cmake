@@ -23,9 +23,10 @@ endif()
 function(velmira_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
-  # main.cpp and the SDL and FFmpeg stubs belong to the velmira executable alone: the test
-  # programs link the app library with SDL and FFmpeg themselves.
-  list(FILTER sources EXCLUDE REGEX "/src/app/(main|sdl_on_demand|ffmpeg_on_demand)\\.cpp$")
+  # main.cpp and the SDL, FFmpeg and libtheora stubs belong to the velmira executable alone:
+  # the test programs link the app library with those libraries themselves.
+  list(FILTER sources EXCLUDE REGEX
+       "/src/app/(main|sdl_on_demand|ffmpeg_on_demand|theora_on_demand)\\.cpp$")
   set(deps)
   foreach(dep IN LISTS ARG_DEPS)
     if(TARGET velmira_${dep})

@@ -102,9 +102,9 @@ TEST_F(HeadlessRunnerTest, ScreenshotsAreWrittenAfterTheirFramesDraw) {
     EXPECT_THAT(bad.err, HasSubstr("screenshot of frame 1"));
 }
 
-// The executable loads SDL at its first SDL call, and FFmpeg at its first movie; a headless
-// run of a game with text, sound tags and a screenshot makes neither, so the loader never
-// maps them.
+// The executable loads SDL at its first SDL call, and FFmpeg and libtheoradec at their first
+// movie; a headless run of a game with text, sound tags and a screenshot makes none of those
+// calls, so the loader never maps them.
 TEST_F(HeadlessRunnerTest, AHeadlessRunNeverLoadsSdlNorFfmpeg) {
     game.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
     game.write("se/chime.wav", test::waveFile({}, test::pcm16Ramp(2205, 1)));
@@ -120,6 +120,7 @@ TEST_F(HeadlessRunnerTest, AHeadlessRunNeverLoadsSdlNorFfmpeg) {
     EXPECT_THAT(r.err, Not(HasSubstr("libSDL2")));
     EXPECT_THAT(r.err, Not(HasSubstr("libavformat")));
     EXPECT_THAT(r.err, Not(HasSubstr("libavcodec")));
+    EXPECT_THAT(r.err, Not(HasSubstr("libtheoradec")));
 }
 
 TEST_F(HeadlessRunnerTest, TheWindowFitsTheDesktopAndTheStageFitsTheWindow) {
