@@ -204,8 +204,9 @@ TEST_F(TheoraTest, SkippedTimeShowsTheDueFrame) {
 
 TEST_F(TheoraTest, DelayMarginPassesOverInterFramesToTheNextKeyFrame) {
     // Key frames at 0 and 8. Falling 200 ms behind (frame 6 due after frame 0) with a margin
-    // of 100 ms passes over frames 1-6 (all inter frames): the picture of frame 0 stays until
-    // key frame 8. Without a margin every frame is decoded and frame 6 shows.
+    // of 100 ms passes over the inter frames up to 6: the picture of frame 0 (or of frame 1,
+    // decoded ahead) stays until key frame 8. Without a margin every frame is decoded and
+    // frame 6 shows.
     TheoraClip clip;
     clip.frames = 12;
     clip.keyframeInterval = 8;
@@ -229,7 +230,14 @@ TEST_F(TheoraTest, DelayMarginPassesOverInterFramesToTheNextKeyFrame) {
         video.update();
         clock.set(1 + 6000 / 30 + 1);
         video.update();
-        EXPECT_NEAR(static_cast<int>(rgbAt(*picture, 3, 3) & 0xFF), grey(margin ? 0 : 6), 3);
+        const int shown = static_cast<int>(rgbAt(*picture, 3, 3) & 0xFF);
+        if (margin) {
+            // The decode thread works one frame ahead, so frame 1 may be decoded before the
+            // game fell behind; frames 2-6 are passed over either way.
+            EXPECT_TRUE(std::abs(shown - grey(0)) <= 3 || std::abs(shown - grey(1)) <= 3) << shown;
+        } else {
+            EXPECT_NEAR(shown, grey(6), 3);
+        }
         clock.set(1 + 8000 / 30 + 1);
         video.update();
         EXPECT_NEAR(static_cast<int>(rgbAt(*picture, 3, 3) & 0xFF), grey(8), 3);
