@@ -45,23 +45,6 @@ const std::string& movie720p() {
     return bytes;
 }
 
-CYuvPicture pictureOf(const CTheoraStream& stream) {
-    const th_info& info = stream.info();
-    const th_ycbcr_buffer& planes = stream.picture();
-    CYuvPicture picture;
-    for (int i = 0; i < 3; ++i) {
-        picture.planes[i] = planes[i].data;
-        picture.strides[i] = planes[i].stride;
-    }
-    picture.shiftX = stream.chromaShiftX();
-    picture.shiftY = stream.chromaShiftY();
-    picture.picX = static_cast<int>(info.pic_x);
-    picture.picY = static_cast<int>(info.pic_y);
-    picture.width = static_cast<int>(info.pic_width);
-    picture.height = static_cast<int>(info.pic_height);
-    return picture;
-}
-
 // One frame decoded (looping over the movie) and converted with the best conversion.
 void BM_DecodeAndConvert720p(benchmark::State& state) {
     const std::string& bytes = movie720p();
@@ -77,7 +60,7 @@ void BM_DecodeAndConvert720p(benchmark::State& state) {
     for (auto _ : state) {
         while (stream.next(true, skip) != CTheoraStream::EPacket::kPicture) {
         }
-        convertPicture(pictureOf(stream), nullptr, out.data(), kWidth * 4, kWidth, kHeight, row);
+        convertPicture(stream.yuvPicture(), nullptr, out.data(), kWidth * 4, kWidth, kHeight, row);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(yuvSimdLevelName());
@@ -94,7 +77,7 @@ void convert(benchmark::State& state, YuvRowFunction row) {
         state.SkipWithError("the movie does not decode");
         return;
     }
-    const CYuvPicture picture = pictureOf(stream);
+    const CYuvPicture picture = stream.yuvPicture();
     std::vector<std::uint8_t> out(static_cast<std::size_t>(kWidth) * kHeight * 4);
     for (auto _ : state) {
         convertPicture(picture, nullptr, out.data(), kWidth * 4, kWidth, kHeight, row);

@@ -26,17 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (packet == CTheoraStream::EPacket::kEnd) break;
         if (packet != CTheoraStream::EPacket::kPicture) continue;
         const th_ycbcr_buffer& planes = stream.picture();
-        CYuvPicture picture;
-        for (int p = 0; p < 3; ++p) {
-            picture.planes[p] = planes[p].data;
-            picture.strides[p] = planes[p].stride;
-        }
-        picture.shiftX = stream.chromaShiftX();
-        picture.shiftY = stream.chromaShiftY();
-        picture.picX = static_cast<int>(info.pic_x);
-        picture.picY = static_cast<int>(info.pic_y);
-        picture.width = static_cast<int>(info.pic_width);
-        picture.height = static_cast<int>(info.pic_height);
+        const CYuvPicture picture = stream.yuvPicture();
         CMaskPicture mask{planes[0].data, planes[0].stride, planes[0].width / 2,
                           planes[0].height / 3};
         convertPicture(picture, &mask, out.data(), picture.width * 4, picture.width, picture.height,

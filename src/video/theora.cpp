@@ -161,19 +161,7 @@ void CTheora::requestAhead(std::int64_t index) {
 }
 
 void CTheora::showPicture() {
-    const th_ycbcr_buffer& planes = stream_.picture();
-    const th_info& info = stream_.info();
-    CYuvPicture picture;
-    for (int i = 0; i < 3; ++i) {
-        picture.planes[i] = planes[i].data;
-        picture.strides[i] = planes[i].stride;
-    }
-    picture.shiftX = stream_.chromaShiftX();
-    picture.shiftY = stream_.chromaShiftY();
-    picture.picX = static_cast<int>(info.pic_x);
-    picture.picY = static_cast<int>(info.pic_y);
-    picture.width = static_cast<int>(info.pic_width);
-    picture.height = static_cast<int>(info.pic_height);
+    const CYuvPicture picture = stream_.yuvPicture();
 
     CMaskPicture maskPicture;
     const CMaskPicture* maskUsed = nullptr;

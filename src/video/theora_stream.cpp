@@ -194,4 +194,19 @@ CTheoraStream::EPacket CTheoraStream::next(bool loop, bool& skipInter) {
     }
 }
 
+CYuvPicture CTheoraStream::yuvPicture() const {
+    CYuvPicture picture;
+    for (int i = 0; i < 3; ++i) {
+        picture.planes[i] = picture_[i].data;
+        picture.strides[i] = picture_[i].stride;
+    }
+    picture.shiftX = chromaShiftX();
+    picture.shiftY = chromaShiftY();
+    picture.picX = static_cast<int>(info_.pic_x);
+    picture.picY = static_cast<int>(info_.pic_y);
+    picture.width = static_cast<int>(info_.pic_width);
+    picture.height = static_cast<int>(info_.pic_height);
+    return picture;
+}
+
 }  // namespace velmira

@@ -7,6 +7,8 @@
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
 
+#include "video/yuv_convert.h"
+
 namespace velmira {
 
 class CFile;
@@ -60,6 +62,9 @@ public:
     // Horizontal and vertical chroma subsampling shifts of the pixel format (0 or 1).
     int chromaShiftX() const { return info_.pixel_fmt == TH_PF_444 ? 0 : 1; }
     int chromaShiftY() const { return info_.pixel_fmt == TH_PF_420 ? 1 : 0; }
+    // The last picture as the colour conversion reads it: its planes, chroma shifts and the
+    // picture window inside the coded frame.
+    CYuvPicture yuvPicture() const;
 
 private:
     // Reads up to `count` bytes of the file into the sync state; the number read.
